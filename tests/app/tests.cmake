@@ -1,0 +1,5 @@
+qvud_test(app_tests
+  app/DiscoveryTest.cpp
+  app/MainWindowTest.cpp
+)
+add_dependencies(app_tests QVuDUnInstaller)
