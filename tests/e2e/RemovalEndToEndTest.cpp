@@ -1,0 +1,301 @@
+// The real QVuDUnInstaller.exe in the sandbox, driven as a user would drive
+// it: select a printer, press "Driver UnInstall", read and close the boxes,
+// read the lists, the progress bar and the status label.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/StandInNet.h"
+#include "support/AppDriver.h"
+#include "tests/sandbox/SampleInstall.h"
+
+namespace {
+
+const std::string kFirst = "QAL VuD 300";
+const std::string kSecond = "QAL VuD 300 (Copy 1)";
+const std::string kOther = "Office Laser 5 Desk";
+
+bool Present(const std::string& item) {
+    if (item.rfind("HKLM\\", 0) == 0) return sample::KeyExists(item.substr(5));
+    return sample::PathExists(item);
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+    for (const std::string& s : list)
+        if (s == item) return true;
+    return false;
+}
+
+std::vector<std::string> Texts(const std::vector<MessageBoxInfo>& boxes) {
+    std::vector<std::string> texts;
+    for (const MessageBoxInfo& box : boxes) texts.push_back(box.text);
+    return texts;
+}
+
+class RemovalEndToEnd : public testing::Test {
+protected:
+    void Install(const std::vector<std::string>& familyPrinters) {
+        printers_ = familyPrinters;
+        sample::InstallSampleMachine(familyPrinters);
+        for (const std::string& p : familyPrinters) ASSERT_TRUE(Contains(sample::PrinterNames(), p)) << p;
+    }
+    void TearDown() override {
+        app_.reset();
+        sample::ClearSampleMachine(printers_);
+    }
+
+    void Start() { app_.reset(new AppDriver()); }
+    HWND PList() const { return app_->Control("ListBox", 1); }
+    HWND DList() const { return app_->Control("ListBox", 0); }
+    std::string Status() const { return app_->Text(app_->Control("Static", 0)); }
+
+    // Presses the button and waits for the run to end, closing its boxes.
+    std::vector<std::string> Press() {
+        app_->StartClick();
+        bool finished = false;
+        std::vector<MessageBoxInfo> boxes = app_->FinishRun(120000, &finished);
+        EXPECT_TRUE(finished) << "the run did not end";
+        for (const MessageBoxInfo& box : boxes) EXPECT_EQ("QVuDUnInstaller", box.caption) << box.text;
+        return Texts(boxes);
+    }
+
+    std::vector<std::string> printers_;
+    std::unique_ptr<AppDriver> app_;
+};
+
+TEST_F(RemovalEndToEnd, LastFamilyPrinterTakesDriverFilesAndSetupInformationWithIt) {
+    Install({kFirst});
+    StandInNet net({"0", "0", "0", "0"});
+    Start();
+    ASSERT_EQ(std::vector<std::string>{kFirst}, app_->ListItems(PList()));
+
+    EXPECT_EQ(std::vector<std::string>{}, Press());
+
+    EXPECT_EQ((std::vector<std::string>{"stop", "start", "stop", "start"}), net.Verbs());
+    EXPECT_FALSE(Contains(sample::PrinterNames(), kFirst));
+    EXPECT_TRUE(Contains(sample::PrinterNames(), kOther));
+    EXPECT_FALSE(Contains(sample::DriverNames(), sample::kFamilyDriver));
+    EXPECT_TRUE(Contains(sample::DriverNames(), sample::kOtherDriver));
+    sample::Expectations e = sample::FullRemovalExpectations(sample::WindowsDir(), printers_);
+    for (const std::string& item : e.gone) EXPECT_FALSE(Present(item)) << "still there: " << item;
+    for (const std::string& item : e.kept) EXPECT_TRUE(Present(item)) << "wrongly removed: " << item;
+
+    EXPECT_TRUE(app_->ListItems(PList()).empty());
+    EXPECT_TRUE(app_->ListItems(DList()).empty());
+    EXPECT_EQ(-1, app_->ListSelection(PList()));
+    EXPECT_EQ(":Finish!!", Status());
+    EXPECT_EQ(0, app_->ProgressPosition());
+
+    // With the list empty, a further press only says so.
+    EXPECT_EQ(std::vector<std::string>{"Error:Not selected"}, Press());
+    EXPECT_EQ(4u, net.Calls().size());
+    EXPECT_EQ(0u, app_->CloseAndWait(10000)) << "exit code";
+}
+
+TEST_F(RemovalEndToEnd, WithTwoFamilyPrintersOnlyTheSelectedOneAndItsDataGo) {
+    Install({kFirst, kSecond});
+    StandInNet net({"0", "0"});
+    Start();
+    ASSERT_EQ((std::vector<std::string>{kFirst, kSecond}), app_->ListItems(PList()));
+    app_->Select(PList(), 1);
+
+    EXPECT_EQ(std::vector<std::string>{}, Press());
+
+    EXPECT_EQ((std::vector<std::string>{"stop", "start"}), net.Verbs());
+    EXPECT_FALSE(Contains(sample::PrinterNames(), kSecond));
+    EXPECT_TRUE(Contains(sample::PrinterNames(), kFirst));
+    EXPECT_FALSE(sample::KeyExists("SOFTWARE\\QAL\\DriverInf\\" + kSecond));
+    EXPECT_FALSE(sample::PathExists("C:\\QEM\\DriverInf\\" + kSecond));
+    EXPECT_TRUE(sample::KeyExists("SOFTWARE\\QAL\\DriverInf\\" + kFirst));
+    EXPECT_TRUE(sample::PathExists("C:\\QEM\\DriverInf\\" + kFirst));
+    EXPECT_TRUE(Contains(sample::DriverNames(), sample::kFamilyDriver));
+    EXPECT_TRUE(sample::PathExists(sample::WindowsDir() + "\\system32\\QVuGW.dll"));
+    EXPECT_TRUE(sample::PathExists(sample::WindowsDir() + "\\inf\\oem8101.inf"));
+
+    EXPECT_EQ(std::vector<std::string>{kFirst}, app_->ListItems(PList()));
+    EXPECT_EQ(std::vector<std::string>{sample::kFamilyDriver}, app_->ListItems(DList()));
+    EXPECT_EQ(0, app_->ListSelection(PList()));
+    EXPECT_EQ(":Finish!!", Status());
+}
+
+TEST_F(RemovalEndToEnd, NoSelectionChangesNothing) {
+    Install({});
+    StandInNet net;
+    Start();
+    EXPECT_EQ(std::vector<std::string>{"Error:Not selected"}, Press());
+    EXPECT_TRUE(net.Calls().empty());
+    EXPECT_EQ(":-----", Status());
+    EXPECT_TRUE(Contains(sample::DriverNames(), sample::kFamilyDriver));
+}
+
+// The spooler's command results steer the run: each row a script of exit
+// codes for the stand-in net and what the user then sees.
+struct SpoolerCase {
+    const char* name;
+    std::vector<std::string> script;
+    std::vector<std::string> boxes;
+    std::vector<std::string> verbs;
+    bool swept;      // the installed files are gone
+    bool infsGone;   // the family's setup information files are gone
+};
+
+class SpoolerFailures : public RemovalEndToEnd, public testing::WithParamInterface<SpoolerCase> {};
+
+TEST_P(SpoolerFailures, AreReportedAndTheRunGoesOnOrStopsAsDue) {
+    const SpoolerCase& c = GetParam();
+    Install({kFirst});
+    StandInNet net(c.script);
+    Start();
+    EXPECT_EQ(c.boxes, Press());
+    EXPECT_EQ(c.verbs, net.Verbs());
+    EXPECT_FALSE(Contains(sample::PrinterNames(), kFirst));
+    EXPECT_FALSE(Contains(sample::DriverNames(), sample::kFamilyDriver));
+    EXPECT_EQ(!c.swept, sample::PathExists(sample::WindowsDir() + "\\system32\\QVuGW.dll"));
+    EXPECT_EQ(!c.infsGone, sample::PathExists(sample::WindowsDir() + "\\inf\\oem8101.inf"));
+    EXPECT_EQ(":Finish!!", Status());
+    EXPECT_EQ(0, app_->ProgressPosition());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SpoolerFailures,
+    testing::Values(
+        SpoolerCase{"FirstStopAndStartFail", {"2", "2", "0", "0"},
+                    {"Spooler Stop Error(1)", "Spooler Start Error(1)"},
+                    {"stop", "start", "stop", "start"}, true, true},
+        SpoolerCase{"SecondStopFails", {"0", "0", "1"}, {"Spooler Stop Error(2)"},
+                    {"stop", "start", "stop"}, false, false},
+        SpoolerCase{"SecondStartFails", {"0", "0", "0", "1"}, {"Spooler Start Error(2)"},
+                    {"stop", "start", "stop", "start"}, true, true}),
+    [](const testing::TestParamInfo<SpoolerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RemovalEndToEnd, RefusedDriverDeletionKeepsStatusAndSkipsTheSweep) {
+    Install({kFirst});
+    StandInNet net({"0", "0"});
+    Start();
+    // Taken from under its printer, the driver cannot be deleted by the run.
+    sample::DeleteDriverIfPresent(sample::kFamilyDriver);
+    EXPECT_EQ(std::vector<std::string>{"Error:Delete PrinterDriver"}, Press());
+    EXPECT_EQ((std::vector<std::string>{"stop", "start"}), net.Verbs());
+    EXPECT_TRUE(sample::PathExists(sample::WindowsDir() + "\\system32\\QVuGW.dll"));
+    EXPECT_FALSE(sample::KeyExists("SOFTWARE\\QAL\\DriverInf\\" + kFirst));
+    EXPECT_EQ(":-----", Status()) << "no finish text after a refused driver deletion";
+    EXPECT_EQ(0, app_->ProgressPosition());
+    EXPECT_TRUE(app_->ListItems(PList()).empty());
+}
+
+// Another process holding a file open, until the object dies.
+class FileHolder {
+public:
+    FileHolder(const std::string& path, bool exclusive) {
+        ready_.reset(CreateEventA(nullptr, TRUE, FALSE, "qvud-e2e-ready"));
+        release_.reset(CreateEventA(nullptr, TRUE, FALSE, "qvud-e2e-release"));
+        std::string cmd = "hold_open_removal.exe \"" + path + "\" qvud-e2e-ready qvud-e2e-release" +
+                          (exclusive ? " exclusive" : "");
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (CreateProcessA((TestBinDir() + "hold_open_removal.exe").c_str(), &cmd[0], nullptr, nullptr, FALSE, 0,
+                           nullptr, nullptr, &si, &pi)) {
+            holder_.reset(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+    ~FileHolder() {
+        SetEvent(release_.get());
+        if (holder_) WaitForSingleObject(holder_.get(), 10000);
+    }
+    bool Holding() const { return holder_ && WaitForSingleObject(ready_.get(), 10000) == WAIT_OBJECT_0; }
+
+private:
+    UniqueKernelHandle ready_, release_, holder_;
+};
+
+TEST_F(RemovalEndToEnd, RefusedUninstallIsReportedWithItsCodeAndTheNextFileStillGoes) {
+    Install({kFirst});
+    StandInNet net({"0", "0", "0", "0"});
+    const std::string held = sample::WindowsDir() + "\\inf\\oem8101.inf";
+    std::vector<std::string> boxes;
+    {
+        FileHolder holder(held, /*exclusive=*/false);
+        ASSERT_TRUE(holder.Holding());
+        Start();
+        boxes = Press();
+    }
+
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].rfind("OEM file delete NG:", 0)) << boxes[0];
+    EXPECT_NE("OEM file delete NG:0", boxes[0]);
+    EXPECT_TRUE(sample::PathExists(held));
+    EXPECT_FALSE(sample::PathExists(sample::WindowsDir() + "\\inf\\oem8102.inf"));
+    EXPECT_EQ(":Finish!!", Status());
+}
+
+TEST_F(RemovalEndToEnd, UnreadableSetupInformationFileEndsTheRunInTheErrorBox) {
+    Install({kFirst});
+    StandInNet net({"0", "0", "0", "0"});
+    std::vector<MessageBoxInfo> boxes;
+    {
+        FileHolder holder(sample::WindowsDir() + "\\inf\\oem8101.inf", /*exclusive=*/true);
+        ASSERT_TRUE(holder.Holding());
+        Start();
+        app_->StartClick();
+        bool finished = false;
+        boxes = app_->FinishRun(120000, &finished);
+        EXPECT_TRUE(finished);
+    }
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].text.rfind("Cannot open file", 0)) << boxes[0].text;
+    EXPECT_TRUE(boxes[0].icon) << "shown in the error box";
+    // The handler ended there: no closing steps ran.
+    EXPECT_EQ(90, app_->ProgressPosition());
+    EXPECT_EQ(std::vector<std::string>{kFirst}, app_->ListItems(PList()));
+    EXPECT_EQ(":-----", Status());
+    EXPECT_TRUE(IsWindow(app_->MainWindow())) << "the window stays open";
+}
+
+TEST_F(RemovalEndToEnd, ProgressPassesItsCheckpointsDuringTheRun) {
+    Install({kFirst});
+    // Each spooler command lasts long enough to read the progress bar meanwhile.
+    StandInNet net({"0 1500", "0 1500", "0 1500", "0 1500"});
+    Start();
+    app_->StartClick();
+    std::vector<int> seen;
+    DWORD start = GetTickCount();
+    size_t calls = 0;
+    while (calls < 4 && GetTickCount() - start < 60000) {
+        if (net.Calls().size() > calls) {
+            ++calls;
+            Sleep(300);
+            seen.push_back(app_->ProgressPosition());
+        }
+        Sleep(50);
+    }
+    bool finished = false;
+    EXPECT_TRUE(app_->FinishRun(60000, &finished).empty());
+    EXPECT_TRUE(finished);
+    EXPECT_EQ((std::vector<int>{30, 30, 70, 70}), seen);
+    EXPECT_EQ(0, app_->ProgressPosition());
+}
+
+TEST_F(RemovalEndToEnd, PressesAndListClicksDuringARunChangeNothing) {
+    Install({kFirst, kSecond});
+    StandInNet net({"0 2000", "0"});
+    Start();
+    app_->Select(PList(), 1);
+    app_->StartClick();
+    while (net.Calls().empty()) Sleep(50);
+    // Mid-run, the user picks the other printer and presses again.
+    app_->Select(PList(), 0);
+    app_->PostClick();
+    bool finished = false;
+    EXPECT_TRUE(app_->FinishRun(60000, &finished).empty());
+    EXPECT_TRUE(finished);
+    Sleep(500);  // a second run would start from the posted click now
+    EXPECT_EQ((std::vector<std::string>{"stop", "start"}), net.Verbs());
+    EXPECT_TRUE(Contains(sample::PrinterNames(), kFirst));
+    EXPECT_FALSE(Contains(sample::PrinterNames(), kSecond));
+    EXPECT_EQ(std::vector<std::string>{kFirst}, app_->ListItems(PList()));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// A stand-in for the system's net.exe inside a test sandbox. It appends its
+// command line to C:\qvud-net\log.txt and then, for the Nth call, follows
+// line N of C:\qvud-net\script.txt:
+//   "<exit code> [<milliseconds to wait first>]"  exit with that code
+//   "sc" (or no such line)                        forward to Wine's sc: the
+//       "Print Spooler" display name becomes the service name "spooler"
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kFolder = "C:\\qvud-net";
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+DWORD RunSc(const std::string& verb) {
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    std::string exe = std::string(system) + "\\sc.exe";
+    std::string cmd = "sc.exe " + verb + " spooler";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 2;
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+}  // namespace
+
+int main() {
+    CreateDirectoryA(kFolder, nullptr);
+    const std::string logPath = std::string(kFolder) + "\\log.txt";
+    const std::string commandLine = GetCommandLineA();
+    {
+        std::ofstream log(logPath, std::ios::app);
+        log << commandLine << "\n";
+    }
+    const size_t call = ReadLines(logPath).size();
+    const std::vector<std::string> script = ReadLines(std::string(kFolder) + "\\script.txt");
+    const std::string step = call <= script.size() ? script[call - 1] : "sc";
+
+    if (step != "sc") {
+        std::istringstream in(step);
+        long code = 0, waitMs = 0;
+        in >> code >> waitMs;
+        if (waitMs > 0) Sleep(static_cast<DWORD>(waitMs));
+        return static_cast<int>(code);
+    }
+    const bool stop = commandLine.find(" stop ") != std::string::npos;
+    const bool start = commandLine.find(" start ") != std::string::npos;
+    if (!stop && !start) return 1;
+    return static_cast<int>(RunSc(stop ? "stop" : "start"));
+}
