@@ -31,7 +31,7 @@ start)
     if [ -z "${QVUD_USE_DISPLAY:-}" ]; then
         n=90
         while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
-        Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb :$n -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
         echo $! > "$dir/xvfb.pid"
         display=:$n
         for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
@@ -46,14 +46,18 @@ WINEDLLOVERRIDES='mscoree,mshtml='
 ENV
     . "$dir/env"
     export WINEPREFIX DISPLAY WINEDEBUG WINEDLLOVERRIDES
-    wineboot -i >/dev/null 2>&1
+    # Wine's server and services outlive this script: none of them may keep
+    # the caller's output open, or ctest waits for them forever.
+    wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
-    wineserver -p
+    wineserver -p </dev/null >/dev/null 2>&1
     # The mark that tests which change the machine look for before they run.
-    wine reg add 'HKLM\Software\QVuDUnInstallerTests' /v ThrowawaySandbox /t REG_SZ /d "$prefix" /f >/dev/null
+    wine reg add 'HKLM\Software\QVuDUnInstallerTests' /v ThrowawaySandbox /t REG_SZ /d "$prefix" /f </dev/null >/dev/null 2>&1
     # Prefer a net.exe placed in system32 over Wine's built-in one, so that a
     # test's stand-in is the net that the command interpreter runs.
-    wine reg add 'HKCU\Software\Wine\DllOverrides' /v net.exe /t REG_SZ /d native,builtin /f >/dev/null
+    wine reg add 'HKCU\Software\Wine\DllOverrides' /v net.exe /t REG_SZ /d native,builtin /f </dev/null >/dev/null 2>&1
+    # On Windows the print spooler runs; Wine starts its service on demand only.
+    wine sc start spooler </dev/null >/dev/null 2>&1 || true
     # A second drive letter of the sandbox's own, for Windows directories off C:.
     mkdir -p "$dir/drive-d"
     ln -sfn "$dir/drive-d" "$prefix/dosdevices/d:"
