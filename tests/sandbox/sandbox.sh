@@ -20,6 +20,11 @@ stop() {
         kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
         rm -f "$dir/xvfb.pid"
     fi
+    # Wine's last processes may still be writing as they exit.
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        rm -rf "$prefix" 2>/dev/null && break
+        sleep 1
+    done
     rm -rf "$prefix" "$dir/env"
 }
 
