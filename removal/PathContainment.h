@@ -11,6 +11,7 @@
 // strictly below `parent` once "." and ".." components are resolved and empty
 // components dropped. `separators` lists the bytes that split components
 // ("\\/" for files, "\\" for registry keys); a byte that is the second byte of
-// a double-byte character never splits.
+// a double-byte character never splits. A tail holding the wildcards '*' or
+// '?' never stays inside: the shell and the file search would expand them.
 bool StaysInside(const LeadByteTable& table, const std::string& parent, const std::string& tail,
                  const char* separators);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "sysops/WideText.h"  // AppendWide, used with the paths below
+
 // Code units of each path buffer of the folder-tree removal, terminator included.
 constexpr std::size_t kWidePathCapacity = 1024;
 
@@ -29,8 +31,3 @@ int DeleteFolderTreeW(const wchar_t* path);
 // and must be zero-filled. 0 for success, -31 when no working memory can be
 // had or the converted text would not fit; nothing is written then.
 int AnsiToWide(const char* source, wchar_t* destination, std::size_t capacity);
-
-// Appends `source` to the NUL-terminated text in `destination`, a buffer of
-// `capacity` code units. 0 when it fits; otherwise -1 and `destination` is
-// left exactly as it was, so a shortened path is never formed.
-int AppendWide(wchar_t* destination, std::size_t capacity, const wchar_t* source);

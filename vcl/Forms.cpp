@@ -103,10 +103,11 @@ void TForm::Close() {
 
 void TForm::ApplyTabOrder(const std::vector<TControl*>& tabOrder) {
     std::vector<HWND> stack;
+    stack.reserve(tabOrder.size() + controls_.size());
     for (TControl* c : tabOrder) stack.push_back(c->Handle());
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         bool listed = false;
-        for (TControl* c : tabOrder) listed = listed || c == it->get();
+        for (const TControl* c : tabOrder) listed = listed || c == it->get();
         if (!listed) stack.push_back((*it)->Handle());
     }
     HWND after = HWND_TOP;

@@ -119,6 +119,29 @@ TEST_F(RemovalEndToEnd, WithTwoFamilyPrintersOnlyTheSelectedOneAndItsDataGo) {
     EXPECT_EQ(":Finish!!", Status());
 }
 
+TEST_F(RemovalEndToEnd, PrinterNamedLikeAParentFolderNeverReachesTheDataRoot) {
+    Install({kFirst});
+    // A printer whose name would make its data folder C:\QEM and its registry
+    // branch SOFTWARE\QAL, were the name used unchecked.
+    ASSERT_EQ(0u, sample::InstallPrinter("..", sample::kFamilyDriver));
+    StandInNet net({"0", "0"});
+    Start();
+    std::vector<std::string> listed = app_->ListItems(PList());
+    int dotDot = -1;
+    for (size_t i = 0; i < listed.size(); ++i)
+        if (listed[i] == "..") dotDot = static_cast<int>(i);
+    ASSERT_NE(-1, dotDot) << "the sandbox's spooler did not take the name";
+    app_->Select(PList(), dotDot);
+
+    EXPECT_EQ(std::vector<std::string>{}, Press());
+
+    EXPECT_FALSE(Contains(sample::PrinterNames(), ".."));
+    EXPECT_TRUE(sample::PathExists("C:\\QEM\\QEMREG.inf"));
+    EXPECT_TRUE(sample::PathExists("C:\\QEM\\DriverInf\\" + kFirst));
+    EXPECT_TRUE(sample::KeyExists("SOFTWARE\\QAL\\DriverInf\\" + kFirst));
+    EXPECT_EQ(std::vector<std::string>{kFirst}, app_->ListItems(PList()));
+}
+
 TEST_F(RemovalEndToEnd, NoSelectionChangesNothing) {
     Install({});
     StandInNet net;

@@ -1,0 +1,178 @@
+#include "removal/InstalledFileSweep.h"
+
+#include <windows.h>
+
+#include "removal/PathContainment.h"
+#include "sysops/FileRemoval.h"
+#include "vcl/SysUtils.h"
+#include "vcl/TextRules.h"
+#include "vcl/UniqueHandle.h"
+
+namespace {
+
+// Where a catalogue path starts: appended to the Windows directory with
+// nothing at the seam, or a full path on C: used as it stands whatever drive
+// Windows lives on.
+enum class Base { WindowsDir, Full };
+
+enum class Action {
+    RemoveFile,                  // one file
+    RemovePrinterTpd,            // path + per-printer part + ".TPD"
+    ShellDeletePrinterFolder,    // path + printer name
+    ShellDeleteIfSinglePrinter,  // only when the printer count is exactly 1
+    TestSubfolder,               // HasSubfolder: steers the next two rows
+    ShellDeleteIfNoSubfolder,
+    RemoveFileIfNoSubfolder,
+    RemoveArchiveFiles,          // each listed file whose attribute word is exactly 0x20
+    RemoveEmptyFolder,           // RemoveDir: only an emptied folder goes
+    DeleteDriverFolders,         // each folder, hidden ones too, naming "qalnp"/"qemnp"
+    RemoveFamilyArchiveFiles,    // as RemoveArchiveFiles, named "QAL VuD "/"QEM VuD "
+};
+
+struct CatalogueStep {
+    Base base;
+    const char* path;  // a listing's rows give the pattern
+    Action action;
+};
+
+// The family's installed files, in the order they are taken off the disk.
+constexpr CatalogueStep kCatalogue[] = {
+    {Base::WindowsDir, "\\system32\\MarkCodeLib.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QVuTqSv.exe", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QVuK_PSV.exe", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QVuGW.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QvuHbCL.exe", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QVuJoSV.exe", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QVuPaDoc.exe", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QVuPaPrt.exe", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QVuWatchSv.exe", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QSimDeviceAPI.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QSimDeviceAPIC.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QalDeviceCLib.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QalDeviceLib.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QalDeviceCLib.xml", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QSimDeviceAPIC.xml", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\", Action::RemovePrinterTpd},
+    {Base::WindowsDir, "\\system32\\QalPm_D_U.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QalPm_D.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QalPm_DS.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\QalPm_DS_U.dll", Action::RemoveFile},
+    {Base::Full, "C:\\QEM\\DriverInf\\", Action::ShellDeletePrinterFolder},
+    {Base::Full, "C:\\QEM\\DriverInf\\QALVuInf", Action::ShellDeleteIfSinglePrinter},
+    {Base::Full, "C:\\QEM\\DriverInf\\*", Action::TestSubfolder},
+    {Base::Full, "C:\\QEM\\DriverInf", Action::ShellDeleteIfNoSubfolder},
+    {Base::Full, "C:\\QEM\\QEMREG.inf", Action::RemoveFileIfNoSubfolder},
+    {Base::WindowsDir, "\\system32\\QAL VuD*.TPD", Action::RemoveArchiveFiles},
+    {Base::WindowsDir, "\\system32\\spool\\drivers\\w32x86\\qalqal_w2k300dpi_usbe2c8\\*", Action::RemoveArchiveFiles},
+    {Base::WindowsDir, "\\system32\\spool\\drivers\\w32x86\\qalqal_w2k300dpi_usbe2c8", Action::RemoveEmptyFolder},
+    {Base::WindowsDir, "\\system32\\spool\\drivers\\w32x86\\*.*", Action::DeleteDriverFolders},
+    {Base::WindowsDir, "\\system32\\spool\\drivers\\w32x86\\3\\QVuD.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\spool\\drivers\\w32x86\\3\\QVuUI.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\spool\\drivers\\w32x86\\3\\QVuUNI.dll", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\spool\\drivers\\w32x86\\3\\QVuD.INI", Action::RemoveFile},
+    {Base::WindowsDir, "\\system32\\spool\\drivers\\w32x86\\3\\*", Action::RemoveFamilyArchiveFiles},
+};
+static_assert(sizeof(kCatalogue) / sizeof(kCatalogue[0]) == 34, "the catalogue has 34 steps");
+
+constexpr const char* kDriverFolderTokens[] = {"qalnp", "qemnp"};
+constexpr const char* kDriverFileTokens[] = {"QAL VuD ", "QEM VuD "};
+constexpr const char* kFileSeparators = "\\/";
+
+// The folder part of a listing pattern, with its closing backslash: listed
+// names are appended to it as they come.
+std::string FolderOf(const std::string& pattern) {
+    return pattern.substr(0, pattern.rfind('\\') + 1);
+}
+
+// The printer name comes from the spooler; a deletion built from it runs only
+// when the path it forms stays strictly inside `folder` ("\\server\printer",
+// ".." and the like must not turn it onto the folder itself or beyond).
+bool StaysInFolder(const std::string& folderWithSeparator, const std::string& rest) {
+    std::string folder = folderWithSeparator.substr(0, folderWithSeparator.size() - 1);
+    return StaysInside(Sysutils::SystemLeadBytes(), folder, "\\" + rest, kFileSeparators);
+}
+
+bool ContainsAny(const std::string& text, const char* const (&tokens)[2]) {
+    for (const char* token : tokens)
+        if (Sysutils::AnsiPos(token, text) > 0) return true;
+    return false;
+}
+
+void RemoveArchiveFiles(const std::string& pattern, bool familyNamesOnly) {
+    const std::string folder = FolderOf(pattern);
+    Sysutils::TSearchRec rec;
+    if (Sysutils::FindFirst(pattern, Sysutils::faDirectory, rec) == 0) {
+        do {
+            // Equality, not a bit test: read-only, "normal" and flagged files stay.
+            if (rec.Attr != Sysutils::faArchive) continue;
+            if (familyNamesOnly && !ContainsAny(rec.Name, kDriverFileTokens)) continue;
+            RemoveFile(folder + rec.Name);
+        } while (Sysutils::FindNext(rec) == 0);
+    }
+    Sysutils::FindClose(rec);
+}
+
+// Listed without the class library's filter, so hidden and system folders
+// are found too.
+void DeleteDriverFolders(const std::string& pattern) {
+    const std::string folder = FolderOf(pattern);
+    WIN32_FIND_DATAA entry{};
+    UniqueFindHandle search(FindFirstFileA(pattern.c_str(), &entry));
+    if (!search) return;
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+        const std::string folded = LowerCase(name);
+        bool named = false;
+        for (const char* token : kDriverFolderTokens)
+            if (!named && Sysutils::AnsiPos(LowerCase(token), folded) > 0) named = true;
+        if (named) DeleteFolderTree((folder + name).c_str());
+    } while (FindNextFileA(search.get(), &entry));
+}
+
+}  // namespace
+
+void SweepInstalledFiles(const std::string& windowsDir, const std::string& printerName,
+                         int printerCount) {
+    const std::string printerPart = Copy(printerName, 5, 100);
+    bool subfolderLeft = false;
+    for (const CatalogueStep& step : kCatalogue) {
+        const std::string path = step.base == Base::WindowsDir ? windowsDir + step.path : step.path;
+        switch (step.action) {
+        case Action::RemoveFile:
+            RemoveFile(path);
+            break;
+        case Action::RemovePrinterTpd:
+            if (StaysInFolder(path, printerPart + ".TPD")) RemoveFile(path + printerPart + ".TPD");
+            break;
+        case Action::ShellDeletePrinterFolder:
+            if (StaysInFolder(path, printerName)) ShellDeleteFolder(path + printerName);
+            break;
+        case Action::ShellDeleteIfSinglePrinter:
+            if (printerCount == 1) ShellDeleteFolder(path);
+            break;
+        case Action::TestSubfolder:
+            subfolderLeft = HasSubfolder(path.c_str()) != 0;
+            break;
+        case Action::ShellDeleteIfNoSubfolder:
+            if (!subfolderLeft) ShellDeleteFolder(path);
+            break;
+        case Action::RemoveFileIfNoSubfolder:
+            if (!subfolderLeft) RemoveFile(path);
+            break;
+        case Action::RemoveArchiveFiles:
+            RemoveArchiveFiles(path, false);
+            break;
+        case Action::RemoveEmptyFolder:
+            Sysutils::RemoveDir(path);
+            break;
+        case Action::DeleteDriverFolders:
+            DeleteDriverFolders(path);
+            break;
+        case Action::RemoveFamilyArchiveFiles:
+            RemoveArchiveFiles(path, true);
+            break;
+        }
+    }
+}
