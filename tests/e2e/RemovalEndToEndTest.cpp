@@ -8,6 +8,7 @@
 
 #include "e2e/StandInNet.h"
 #include "support/AppDriver.h"
+#include "support/FileHolder.h"
 #include "tests/sandbox/SampleInstall.h"
 
 namespace {
@@ -206,33 +207,6 @@ TEST_F(RemovalEndToEnd, RefusedDriverDeletionKeepsStatusAndSkipsTheSweep) {
     EXPECT_EQ(0, app_->ProgressPosition());
     EXPECT_TRUE(app_->ListItems(PList()).empty());
 }
-
-// Another process holding a file open, until the object dies.
-class FileHolder {
-public:
-    FileHolder(const std::string& path, bool exclusive) {
-        ready_.reset(CreateEventA(nullptr, TRUE, FALSE, "qvud-e2e-ready"));
-        release_.reset(CreateEventA(nullptr, TRUE, FALSE, "qvud-e2e-release"));
-        std::string cmd = "hold_open_removal.exe \"" + path + "\" qvud-e2e-ready qvud-e2e-release" +
-                          (exclusive ? " exclusive" : "");
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessA((TestBinDir() + "hold_open_removal.exe").c_str(), &cmd[0], nullptr, nullptr, FALSE, 0,
-                           nullptr, nullptr, &si, &pi)) {
-            holder_.reset(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    ~FileHolder() {
-        SetEvent(release_.get());
-        if (holder_) WaitForSingleObject(holder_.get(), 10000);
-    }
-    bool Holding() const { return holder_ && WaitForSingleObject(ready_.get(), 10000) == WAIT_OBJECT_0; }
-
-private:
-    UniqueKernelHandle ready_, release_, holder_;
-};
 
 TEST_F(RemovalEndToEnd, RefusedUninstallIsReportedWithItsCodeAndTheNextFileStillGoes) {
     Install({kFirst});

@@ -3,9 +3,7 @@
 // main window runs in this process, with the one call patched in the import
 // table; another thread reads and closes the run's boxes.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "e2e/StandInNet.h"
 #include "support/AppDriver.h"
 #include "support/ImportPatch.h"
+#include "support/MessageBoxWatcher.h"
 #include "tests/sandbox/SampleInstall.h"
 
 namespace {
@@ -60,21 +59,9 @@ protected:
 
     // Runs the click handler here while another thread closes every box.
     static std::vector<std::string> Click(TForm1& form) {
-        std::atomic<bool> done{false};
-        auto watcher = std::async(std::launch::async, [&done] {
-            std::vector<std::string> texts;
-            while (!done) {
-                MessageBoxInfo box = WaitForMessageBox(GetCurrentProcessId(), 100);
-                if (box.found) {
-                    texts.push_back(box.text);
-                    CloseMessageBox(box);
-                }
-            }
-            return texts;
-        });
+        MessageBoxWatcher watcher;
         form.Button1Click(form.Button1);
-        done = true;
-        return watcher.get();
+        return watcher.Messages();
     }
 };
 

@@ -7,7 +7,7 @@ qvud_test(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/RemovalEndToEndTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemovalInjectedFaultsTest.cpp
 )
-add_dependencies(e2e_tests QVuDUnInstaller standin_net hold_open_removal)
+add_dependencies(e2e_tests QVuDUnInstaller standin_net hold_open)
 
 # The main job: a sample machine, the program, a button press per printer.
 add_executable(main_job ${CMAKE_CURRENT_LIST_DIR}/MainJob.cpp ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp)

@@ -10,6 +10,7 @@
 #include "removal/ErrorCodeText.h"
 #include "removal/InfCleanup.h"
 #include "sandbox/SampleInstall.h"
+#include "support/FileHolder.h"
 #include "support/ImportPatch.h"
 #include "support/MessageBoxWatcher.h"
 #include "vcl/Controls.h"
@@ -71,51 +72,6 @@ std::vector<std::string> ListingOrder(const std::string& pattern) {
     while (FindNextFileA(search.get(), &entry));
     return names;
 }
-
-std::string ThisProgramFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\') + 1);
-}
-
-// A file held open by another process, shared with readers only (or with
-// nobody), until this object dies.
-class HeldByOtherProcess {
-public:
-    HeldByOtherProcess(const std::string& path, bool exclusive) {
-        const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
-        const std::string readyName = "qvud-removal-ready-" + tag;
-        const std::string releaseName = "qvud-removal-release-" + tag;
-        ready_.reset(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
-        release_.reset(CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str()));
-        std::string command = "\"" + ThisProgramFolder() + "hold_open_removal.exe\" \"" + path +
-                              "\" " + readyName + " " + releaseName + (exclusive ? " exclusive" : "");
-        STARTUPINFOA startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &info))
-            return;
-        process_.reset(info.hProcess);
-        UniqueKernelHandle thread(info.hThread);
-        HANDLE waits[] = {ready_.get(), process_.get()};
-        holding_ = WaitForMultipleObjects(2, waits, FALSE, 10000) == WAIT_OBJECT_0;
-    }
-    ~HeldByOtherProcess() {
-        if (release_) SetEvent(release_.get());
-        if (process_) WaitForSingleObject(process_.get(), 10000);
-    }
-    HeldByOtherProcess(const HeldByOtherProcess&) = delete;
-    HeldByOtherProcess& operator=(const HeldByOtherProcess&) = delete;
-
-    bool Holding() const { return holding_; }
-
-private:
-    static inline int serial_ = 0;
-    UniqueKernelHandle ready_, release_, process_;
-    bool holding_ = false;
-};
 
 struct InfFile {
     const char* name;
@@ -185,8 +141,8 @@ TEST_F(InfCleanupTest, UninstallsEveryFamilyFileByNameInListingOrder) {
     const std::vector<std::string> expected = FamilyInListingOrder(files);
     ASSERT_EQ(3u, expected.size());
     // Held with no sharing at all: reading either one would raise.
-    HeldByOtherProcess readOnlyHeld(InfFolder() + "oem9709.inf", true);
-    HeldByOtherProcess hiddenHeld(InfFolder() + "oem9710.inf", true);
+    FileHolder readOnlyHeld(InfFolder() + "oem9709.inf", true);
+    FileHolder hiddenHeld(InfFolder() + "oem9710.inf", true);
     ASSERT_TRUE(readOnlyHeld.Holding());
     ASSERT_TRUE(hiddenHeld.Holding());
 
@@ -239,7 +195,7 @@ TEST_F(InfCleanupTest, RefusedUninstallIsShownWithItsCodeAndTheNextFileIsHandled
     Make(files);
     const std::vector<std::string> order = FamilyInListingOrder(files);
     ASSERT_EQ(2u, order.size());
-    HeldByOtherProcess held(InfFolder() + order[0], false);
+    FileHolder held(InfFolder() + order[0], false);
     ASSERT_TRUE(held.Holding());
     // The code the Setup API gives for a file that another process holds.
     SetLastError(0);
@@ -278,7 +234,7 @@ BOOL WINAPI CountingFindClose(HANDLE handle) {
 TEST_F(InfCleanupTest, UnreadableFileRaisesAndTheSearchIsClosed) {
     const std::vector<InfFile> files = {{"oem9731.inf", "; [QAL Vu Driver]\r\n", 0, false}};
     Make(files);
-    HeldByOtherProcess held(InfFolder() + "oem9731.inf", true);
+    FileHolder held(InfFolder() + "oem9731.inf", true);
     ASSERT_TRUE(held.Holding());
 
     findsOpened = findsClosed = 0;

@@ -1,6 +1,5 @@
 # The removal stages: installed-file sweep, setup information cleanup and the
 # containment check that guards paths built from printer names.
-qvud_test_helper(hold_open_removal ${CMAKE_CURRENT_LIST_DIR}/../helpers/hold_open_removal.cpp)
 
 qvud_test(removal_tests
   ${CMAKE_CURRENT_LIST_DIR}/PathContainmentTest.cpp
@@ -9,4 +8,4 @@ qvud_test(removal_tests
   ${CMAKE_CURRENT_LIST_DIR}/ReportedAttributes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SampleInstallTest.cpp
 )
-add_dependencies(removal_tests hold_open_removal)
+add_dependencies(removal_tests hold_open)

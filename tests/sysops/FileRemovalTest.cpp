@@ -11,6 +11,7 @@
 
 #include "SysopsTestSupport.h"
 #include "support/ImportPatch.h"
+#include "support/FileHolder.h"
 #include "sysops/FileRemoval.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -253,7 +254,7 @@ TEST(DeleteFolderTree, AFileHeldOpenKeepsItsFolderTheLaterEntriesAndEveryParent)
     ASSERT_TRUE(MakeFolder(middle + L"\\z-folder") && MakeFile(middle + L"\\z-folder\\f.txt"));
     for (const wchar_t* name : {L"h1.txt", L"locked.txt", L"h9.txt"}) ASSERT_TRUE(MakeFile(held + L"\\" + name));
 
-    FileHolder holder(held + L"\\locked.txt");
+    FileHolder holder(Narrow(held + L"\\locked.txt"));
     ASSERT_TRUE(holder.Holding());
 
     // What stays depends on the order in which each folder is listed.

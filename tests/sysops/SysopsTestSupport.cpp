@@ -76,36 +76,4 @@ std::string ProgramFolder() {
     return self.substr(0, self.find_last_of('\\'));
 }
 
-FileHolder::FileHolder(const std::wstring& file) {
-    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
-    const std::string readyName = "Local\\qvud-sysops-held-" + tag;
-    const std::string releaseName = "Local\\qvud-sysops-release-" + tag;
-    ready_.reset(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
-    release_.reset(CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str()));
-    if (!ready_ || !release_) return;
-
-    std::string commandLine = "\"" + ProgramFolder() + "\\sysops_hold_open.exe\" \"" + Narrow(file) +
-                              "\" " + readyName + " " + releaseName;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        return;
-    }
-    process_.reset(process.hProcess);
-    CloseHandle(process.hThread);
-    const HANDLE waitFor[] = {ready_.get(), process_.get()};
-    holding_ = WaitForMultipleObjects(2, waitFor, FALSE, 30000) == WAIT_OBJECT_0;
-}
-
-FileHolder::~FileHolder() { Release(); }
-
-void FileHolder::Release() {
-    if (release_) SetEvent(release_.get());
-    if (process_) WaitForSingleObject(process_.get(), 30000);
-    process_.reset();
-    holding_ = false;
-}
-
 }  // namespace sysops_test

@@ -47,24 +47,4 @@ std::wstring Widen(const std::string& ascii);
 // The folder that holds the test programs and their helpers.
 std::string ProgramFolder();
 
-// Runs a helper that opens `file` shared with readers only and keeps it open
-// until Release() (or the object's death).
-class FileHolder {
-public:
-    explicit FileHolder(const std::wstring& file);
-    ~FileHolder();
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
-
-    bool Holding() const { return holding_; }
-    // Lets go of the file and waits for the helper to end.
-    void Release();
-
-private:
-    UniqueKernelHandle ready_;
-    UniqueKernelHandle release_;
-    UniqueKernelHandle process_;
-    bool holding_ = false;
-};
-
 }  // namespace sysops_test

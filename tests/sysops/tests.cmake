@@ -2,7 +2,6 @@
 # subtree removal, against the real processes, file system and registry of
 # the sandbox.
 qvud_test_helper(sysops_marker ${CMAKE_CURRENT_LIST_DIR}/../helpers/sysops_marker.cpp)
-qvud_test_helper(sysops_hold_open ${CMAKE_CURRENT_LIST_DIR}/../helpers/sysops_hold_open.cpp)
 qvud_test_helper(sysops_wait_event ${CMAKE_CURRENT_LIST_DIR}/../helpers/sysops_wait_event.cpp)
 
 qvud_test(sysops_tests
@@ -11,4 +10,4 @@ qvud_test(sysops_tests
   ${CMAKE_CURRENT_LIST_DIR}/FileRemovalTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryTreeTest.cpp
 )
-add_dependencies(sysops_tests sysops_marker sysops_hold_open sysops_wait_event)
+add_dependencies(sysops_tests sysops_marker hold_open sysops_wait_event)

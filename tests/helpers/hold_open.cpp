@@ -1,6 +1,6 @@
 // Holds a file open in a process of its own until told to let go, so that a
 // test meets a file that another program has open.
-//   hold_open_removal <file> <ready-event> <release-event> [exclusive]
+//   hold_open <file> <ready-event> <release-event> [exclusive]
 // The file is opened for reading, shared with readers only (or with nobody
 // when "exclusive" is given); <ready-event> is set once it is open, and the
 // file is held until <release-event> is set or 60 seconds have passed.
