@@ -1,10 +1,11 @@
 #!/bin/sh
-# Installs what building and testing need on a Debian machine (run as root).
+# Installs what building and testing need on a Debian machine (run as root),
+# and any further packages named on the command line.
 # Never installs wine32: on these machines it breaks wine altogether.
 set -eu
 need=
 for pkg in cmake make mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
-           wine wine64 xvfb imagemagick xdotool python3; do
+           wine wine64 xvfb imagemagick xdotool python3 "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
 done
 if [ -n "$need" ]; then

@@ -1,9 +1,13 @@
 #!/bin/sh
 # Installs what is missing, builds both architectures and runs the test suite
-# under Wine in a throwaway prefix (made and removed by ctest).
+# under Wine in a throwaway prefix (made and removed by ctest), then fuzzes
+# the text routines briefly.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-debian.sh"
 "$root/scripts/build.sh"
 cd "$root/build"
 ctest --output-on-failure "$@"
+# A short run of every fuzzer of the text routines, natively under the
+# sanitizers; ./scripts/fuzz.sh with more seconds runs them longer.
+"$root/scripts/fuzz.sh" 10

@@ -76,7 +76,9 @@ TEST_F(MainWindowTest, ControlsHaveTheirClassesPlacesTextsAndVisibility) {
             EXPECT_EQ(MulDiv(e.rect.right - e.rect.left, dpi, 96), c->rect.right - c->rect.left) << e.name;
             EXPECT_EQ(MulDiv(e.rect.bottom - e.rect.top, dpi, 96), c->rect.bottom - c->rect.top) << e.name;
         }
-        if (*e.text) EXPECT_EQ(e.text, c->text) << e.name;
+        if (*e.text) {
+            EXPECT_EQ(e.text, c->text) << e.name;
+        }
         EXPECT_EQ(e.visible, c->visible) << e.name;
     }
 }

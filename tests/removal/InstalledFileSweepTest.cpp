@@ -77,7 +77,9 @@ protected:
     void TearDown() override {
         // The sweep reports nothing of its own; a box here would be a fault
         // (and is closed, so that it cannot hang the run).
-        if (boxes_) EXPECT_EQ(std::vector<std::string>{}, boxes_->Messages());
+        if (boxes_) {
+            EXPECT_EQ(std::vector<std::string>{}, boxes_->Messages());
+        }
         boxes_.reset();
         sample::RemoveTree(kTestRoot);
         sample::RemoveTree(kWindowsOnD);
