@@ -13,16 +13,10 @@
 
 #include "BenchCommon.h"
 #include "sandbox/SampleInstall.h"
+#include "support/TestPaths.h"
 #include "vcl/UniqueHandle.h"
 
 namespace {
-
-std::string BinDir() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path);
-    return dir.substr(0, dir.find_last_of('\\') + 1);
-}
 
 struct WindowSearch {
     DWORD pid;
@@ -107,9 +101,9 @@ int main(int argc, char** argv) {
     sample::ClearSampleMachine(printers);
     sample::InstallSampleMachine(printers);
 
-    std::vector<Program> programs = {{"QVuDUnInstaller", BinDir() + "QVuDUnInstaller.exe", {}, {}, {}, {}, {}},
-                                     {"minimal_window", BinDir() + "bench_minwin.exe", {}, {}, {}, {}, {}},
-                                     {"minimal_window_with_tool_dlls", BinDir() + "bench_minwin_dlls.exe", {}, {}, {}, {}, {}}};
+    std::vector<Program> programs = {{"QVuDUnInstaller", TestBinDir() + "QVuDUnInstaller.exe", {}, {}, {}, {}, {}},
+                                     {"minimal_window", TestBinDir() + "bench_minwin.exe", {}, {}, {}, {}, {}},
+                                     {"minimal_window_with_tool_dlls", TestBinDir() + "bench_minwin_dlls.exe", {}, {}, {}, {}, {}}};
     int failures = 0;
     // One untimed start of each first: the files are read from disk once.
     for (int rep = -1; rep < reps; ++rep) {
@@ -138,7 +132,7 @@ int main(int argc, char** argv) {
     // Where the tool's own part of the time goes, on the same sample machine,
     // each in a fresh process as at start-up.
     for (int rep = 0; rep < 3; ++rep) {
-        std::string exe = BinDir() + "bench_startup_parts.exe";
+        std::string exe = TestBinDir() + "bench_startup_parts.exe";
         std::string command = "\"" + exe + "\"";
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;

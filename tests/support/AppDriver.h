@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPaths.h"
 #include "vcl/UniqueHandle.h"
 
 // A control of the main window as another process sees it.
@@ -82,8 +83,3 @@ private:
     DWORD pid_ = 0;
     HWND main_ = nullptr;
 };
-
-// The folder of the test executable, with a trailing backslash.
-std::string TestBinDir();
-// The build folder, as a Windows path ("Z:\..."), from QVUD_BUILD_DIR.
-std::string BuildDirForWindows();

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "support/AppDriver.h"
+#include "support/TestPaths.h"
 
 FileHolder::FileHolder(const std::string& path, bool exclusive) {
     static int serial = 0;

@@ -12,6 +12,7 @@
 
 #include "SysopsTestSupport.h"
 #include "support/ImportPatch.h"
+#include "support/TestPaths.h"
 #include "sysops/CommandRunner.h"
 
 using namespace sysops_test;
@@ -254,7 +255,7 @@ TEST_F(RunAndWaitTest, HandlesWindowMessagesWhileTheChildRuns) {
     ASSERT_TRUE(probe.Post());
 
     const std::string commandLine =
-        "\"" + ProgramFolder() + "\\sysops_wait_event.exe\" " + eventName + " 15000";
+        "\"" + TestBinDir() + "sysops_wait_event.exe\" " + eventName + " 15000";
     EXPECT_EQ(0, RunAndWait(commandLine)) << "3: the child timed out before the message was handled";
     EXPECT_EQ(1, probe.handled());
 
@@ -279,7 +280,7 @@ TEST_F(RunAndWaitTest, ClosesTheProcessAndThreadHandles) {
 }
 
 TEST(RunAndWait, ACommandLineWithQuotesReachesTheChildUnchanged) {
-    const std::string marker = ProgramFolder() + "\\sysops_marker.exe";
+    const std::string marker = TestBinDir() + "sysops_marker.exe";
     const std::string record = marker + ".ran";
     DeleteFileA(record.c_str());
     const std::string commandLine = "\"" + marker + "\"  a \"b c\" \"d\\\"e\" \"\" tail";
@@ -294,11 +295,11 @@ TEST(RunAndWait, ACommandLineWithQuotesReachesTheChildUnchanged) {
 class PlantedProgramsTest : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string marker = ProgramFolder() + "\\sysops_marker.exe";
+        const std::string marker = TestBinDir() + "sysops_marker.exe";
         char current[MAX_PATH] = {};
         previousDirectory_.assign(current, GetCurrentDirectoryA(MAX_PATH, current));
-        for (const std::string& folder : {ProgramFolder(), cwd_.AnsiPath()}) {
-            for (const char* name : {"\\CMD.exe", "\\net.exe"}) {
+        for (const std::string& folder : {TestBinDir(), cwd_.AnsiPath() + "\\"}) {
+            for (const char* name : {"CMD.exe", "net.exe"}) {
                 const std::string plant = folder + name;
                 ASSERT_TRUE(CopyFileA(marker.c_str(), plant.c_str(), FALSE)) << plant;
                 plants_.push_back(plant);
@@ -337,7 +338,7 @@ TEST_F(PlantedProgramsTest, WithoutTheSafeSearchThePlantsWouldRun) {
         bool systemInterpreter;  // name the system's CMD.exe, start in the current directory
         std::string plant;
     } cases[] = {
-        {"CMD.exe beside the program", false, ProgramFolder() + "\\CMD.exe"},
+        {"CMD.exe beside the program", false, TestBinDir() + "CMD.exe"},
         {"net.exe in the current directory", true, cwd_.AnsiPath() + "\\net.exe"},
     };
     for (const auto& c : cases) {

@@ -70,10 +70,4 @@ std::vector<std::wstring> ListingOrder(const std::wstring& folder) {
 std::string Narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    const std::string self(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    return self.substr(0, self.find_last_of('\\'));
-}
-
 }  // namespace sysops_test

@@ -44,7 +44,5 @@ std::vector<std::wstring> ListingOrder(const std::wstring& folder);
 std::string Narrow(const std::wstring& ascii);
 std::wstring Widen(const std::string& ascii);
 
-// The folder that holds the test programs and their helpers.
-std::string ProgramFolder();
 
 }  // namespace sysops_test
