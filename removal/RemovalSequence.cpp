@@ -11,10 +11,8 @@
 #include "removal/ErrorCodeText.h"
 #include "removal/InfCleanup.h"
 #include "removal/InstalledFileSweep.h"
-#include "removal/PathContainment.h"
+#include "removal/PerPrinterData.h"
 #include "sysops/CommandRunner.h"
-#include "sysops/FileRemoval.h"
-#include "sysops/RegistryTree.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
 #include "vcl/UniqueHandle.h"
@@ -24,7 +22,6 @@ namespace {
 const char* const kSetupApiPath = "C:\\Windows\\System32\\setupapi.dll";
 const char* const kStopSpooler = "CMD.exe /C net stop \"Print Spooler\"";
 const char* const kStartSpooler = "CMD.exe /C net start \"Print Spooler\"";
-const char* const kRegistryBranch = "SOFTWARE\\QAL\\DriverInf";
 
 // Makes a press of the button while a run is in progress start nothing: the
 // spooler commands and message boxes let clicks through mid-run.
@@ -43,23 +40,6 @@ std::string WindowsDirectory() {
     char buffer[260] = {};
     GetWindowsDirectoryA(buffer, sizeof buffer);
     return buffer;
-}
-
-// The drive letter and colon that begin a path, or "" when it has none.
-std::string DrivePart(const std::string& path) {
-    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
-}
-
-// The printer's registry branch and its data folder on the Windows drive. A
-// name that would lead out of the branch or the data root is not used.
-void RemovePerPrinterData(const std::string& printerName) {
-    const LeadByteTable& lead = Sysutils::SystemLeadBytes();
-    if (StaysInside(lead, kRegistryBranch, "\\" + printerName, "\\"))
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, (std::string(kRegistryBranch) + "\\" + printerName).c_str());
-
-    const std::string dataRoot = DrivePart(WindowsDirectory()) + "\\" + "QEM" + "\\" + "DriverInf";
-    if (StaysInside(lead, dataRoot, "\\" + printerName, "\\/"))
-        DeleteFolderTree((dataRoot + "\\" + printerName).c_str());
 }
 
 // Every run past the preliminary checks ends here: the lists are rebuilt

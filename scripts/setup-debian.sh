@@ -13,3 +13,8 @@ if [ -n "$need" ]; then
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
 fi
+# What the i686 program needs to run here (qemu-user, binfmt_misc, wine32);
+# a machine that cannot run 32-bit programs still runs the x86_64 suite.
+if [ -z "${QVUD_NO_I386:-}" ]; then
+    "$(dirname "$0")/setup-i386.sh" || echo "setup-debian: 32-bit programs cannot run here: the i686 suites will be skipped"
+fi

@@ -56,8 +56,13 @@ ENV
     wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
     wineserver -p </dev/null >/dev/null 2>&1
-    # The mark that tests which change the machine look for before they run.
-    wine reg add 'HKLM\Software\QVuDUnInstallerTests' /v ThrowawaySandbox /t REG_SZ /d "$prefix" /f </dev/null >/dev/null 2>&1
+    # The mark that tests which change the machine look for before they run,
+    # in both registry views: a 32-bit program of a 64-bit prefix reads
+    # HKLM\Software through Wow6432Node, and `wine reg` itself is the 32-bit
+    # one once wine32 is installed. A pure 32-bit prefix has one view only.
+    for view in 64 32; do
+        wine reg add 'HKLM\Software\QVuDUnInstallerTests' /v ThrowawaySandbox /t REG_SZ /d "$prefix" /reg:$view /f </dev/null >/dev/null 2>&1 || true
+    done
     # Prefer a net.exe placed in system32 over Wine's built-in one, so that a
     # test's stand-in is the net that the command interpreter runs.
     wine reg add 'HKCU\Software\Wine\DllOverrides' /v net.exe /t REG_SZ /d native,builtin /f </dev/null >/dev/null 2>&1
