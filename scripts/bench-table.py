@@ -7,7 +7,9 @@ import sys
 results = {}
 sizes = []
 parts = {}
+netcalls = {}
 machine = ""
+cases = None  # None: a log of every case
 for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
     m = re.match(r"RESULT (\S+) (\S+) reps=(\d+) min=([\d.]+) median=([\d.]+) (\S+)", line)
     if m:
@@ -17,8 +19,13 @@ for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
         parts.setdefault(name, []).append(float(ms))
     elif line.startswith("SIZE "):
         sizes.append(line.split()[1:])
+    elif line.startswith("NETCALLS "):
+        name, *pairs = line.split()[1:]
+        netcalls[name] = dict(pair.split("=", 1) for pair in pairs)
     elif line.startswith("machine:"):
         machine = line.strip()
+    elif line.startswith("cases:"):
+        cases = set(line.split()[1:])
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "comctl32.dll", "shell32.dll",
                "winspool.drv", "msvcrt.dll"}
@@ -48,23 +55,43 @@ def row(case, ours, theirs, target=None):
           f"{rmin:>9.2f} {rmed:>9.2f}  {verdict} ({a[3]})")
 
 
-tree = {k[1]: v for k, v in results.items() if k[0] == "tree"}
-faster = min(("rd_s_q", "SHFileOperationA"), key=lambda w: tree.get(w, (0, 0, float("inf")))[2])
-for other in ("rd_s_q", "SHFileOperationA", "rm_rf_host"):
-    row("tree", "DeleteFolderTree", other, 1.0 if other == faster else None)
-row("discovery", "FormCreate", "bare_loop", 1.1)
-row("startup_visible", "QVuDUnInstaller", "minimal_window", 1.25)
-row("startup_visible", "QVuDUnInstaller", "minimal_window_with_tool_dlls")
-row("peak_working_set", "QVuDUnInstaller", "minimal_window", 1.25)
-row("peak_working_set", "QVuDUnInstaller", "minimal_window_with_tool_dlls")
-row("peak_working_set", "minimal_window_with_tool_dlls", "minimal_window")
+def ran(case):
+    return cases is None or case in cases
+
+
+if ran("tree"):
+    tree = {k[1]: v for k, v in results.items() if k[0] == "tree"}
+    faster = min(("rd_s_q", "SHFileOperationA"), key=lambda w: tree.get(w, (0, 0, float("inf")))[2])
+    for other in ("rd_s_q", "SHFileOperationA", "rm_rf_host"):
+        row("tree", "DeleteFolderTree", other, 1.0 if other == faster else None)
+if ran("discovery"):
+    row("discovery", "FormCreate", "bare_loop", 1.1)
+if ran("startup"):
+    row("startup_visible", "QVuDUnInstaller", "minimal_window", 1.25)
+    row("startup_visible", "QVuDUnInstaller", "minimal_window_with_tool_dlls")
+    row("peak_working_set", "QVuDUnInstaller", "minimal_window", 1.25)
+    row("peak_working_set", "QVuDUnInstaller", "minimal_window_with_tool_dlls")
+    row("peak_working_set", "minimal_window_with_tool_dlls", "minimal_window")
+if ran("remove-all"):
+    row("remove_all", "remove_all", "single_removals")
+    calls = netcalls.get("remove_all")
+    if not calls:
+        failed.append("remove_all net calls missing")
+        print("net calls of remove_all: (missing)")
+    else:
+        ok = calls.get("remove_all") == "4"
+        if not ok:
+            failed.append(f"remove_all net calls = {calls.get('remove_all')}")
+        print(f"net calls for {calls.get('printers')} printers: remove --all {calls.get('remove_all')} "
+              f"({'exactly 4: met' if ok else 'MISSED: must be 4'}), single removals "
+              f"{calls.get('single_removals')}")
 
 
 if parts:
     print("the tool's own start-up, first run in a fresh process (median ms): " +
           ", ".join(f"{k} {sorted(v)[len(v) // 2]:.1f}" for k, v in parts.items()))
 print()
-for arch, size, *dlls in sizes:
+for arch, size, *dlls in sizes if ran("size") else []:
     foreign = [d for d in dlls if d.lower() not in SYSTEM_DLLS]
     ok = int(size) < 1 << 20 and not foreign
     if not ok:

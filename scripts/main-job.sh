@@ -2,7 +2,8 @@
 # The tool's main job, on a machine without Windows: a throwaway Wine prefix
 # with a sample installation of the printer family (two family printers on one
 # family driver, a printer of another maker, the family's files, folders,
-# registry branches and setup information files), an inventory, the tool
+# registry branches and setup information files), an inventory, what the
+# console program's `list` and `plan --all` print there, the tool
 # itself with "Driver UnInstall" pressed for each family printer, and the
 # inventory again. Screenshots go to build/main-job/shots/.
 # The window appears on your display when there is one, under Xvfb otherwise.

@@ -1,5 +1,6 @@
 // main_job.exe: the tool's whole job in a sandbox, as a user would do it.
-// Installs a sample machine, prints an inventory, starts QVuDUnInstaller.exe,
+// Installs a sample machine, prints an inventory, shows what the console
+// program QVuDRemove.exe lists and plans there, starts QVuDUnInstaller.exe,
 // selects and removes every family printer in turn (closing each message box
 // and printing it), prints the inventory again, and saves screenshots.
 //   main_job <folder for screenshots>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ConsoleProcess.h"
 #include "e2e/StandInNet.h"
 #include "support/AppDriver.h"
 #include "support/SandboxGuard.h"
@@ -28,6 +30,29 @@ void PrintWindow(const AppDriver& app) {
                 app.ProgressPosition());
 }
 
+// Runs the console program with `args` and prints what it wrote and how it
+// ended; `list` and `plan` change nothing.
+void PrintConsoleRun(const std::string& args) {
+    std::printf("\n== QVuDRemove %s ==\n", args.c_str());
+    const ConsoleResult r = RunCommandLine("\"" + TestBinDir() + "QVuDRemove.exe\" " + args, TestBinDir(), 120000);
+    if (!r.finished) {
+        std::printf("  (QVuDRemove.exe did not start or did not end)\n");
+        return;
+    }
+    for (const std::string* text : {&r.out, &r.err}) {
+        size_t begin = 0;
+        while (begin < text->size()) {
+            size_t end = text->find('\n', begin);
+            if (end == std::string::npos) end = text->size();
+            std::string line = text->substr(begin, end - begin);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::printf("  %s%s\n", text == &r.err ? "(stderr) " : "", line.c_str());
+            begin = end + 1;
+        }
+    }
+    std::printf("  exit code: %lu\n", r.exitCode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +68,8 @@ int main(int argc, char** argv) {
     sample::ClearSampleMachine(printers);
     sample::InstallSampleMachine(printers);
     PrintInventory("before");
+    PrintConsoleRun("list");
+    PrintConsoleRun("plan --all");
 
     // The spooler commands reach Wine's service manager through the stand-in.
     StandInNet net({"sc", "sc", "sc", "sc", "sc", "sc"});

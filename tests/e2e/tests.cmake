@@ -10,6 +10,24 @@ qvud_test(e2e_tests
 add_dependencies(e2e_tests QVuDUnInstaller standin_net hold_open)
 
 # The main job: a sample machine, the program, a button press per printer.
-add_executable(main_job ${CMAKE_CURRENT_LIST_DIR}/MainJob.cpp ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp)
+# Before the window's run it shows the console program's list and plan.
+add_executable(main_job ${CMAKE_CURRENT_LIST_DIR}/MainJob.cpp ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleProcess.cpp)
 target_link_libraries(main_job PRIVATE qvud_testsupport)
 add_dependencies(main_job QVuDUnInstaller standin_net sample_install)
+if(TARGET QVuDRemove)
+  add_dependencies(main_job QVuDRemove)
+endif()
+
+# docs/deployment.md, run as written against the console program; the test
+# reads the file from the source tree.
+if(TARGET QVuDRemove)
+  qvud_test(deployment_tests
+    ${CMAKE_CURRENT_LIST_DIR}/ConsoleProcess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DeploymentDoc.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DeploymentDocTest.cpp
+  )
+  add_dependencies(deployment_tests QVuDRemove standin_net)
+  set_property(TEST deployment_tests APPEND PROPERTY ENVIRONMENT "QVUD_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endif()
