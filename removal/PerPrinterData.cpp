@@ -26,7 +26,7 @@ std::string DrivePart(const std::string& path) {
 
 void RemovePerPrinterData(const std::string& printerName) {
     const LeadByteTable& lead = Sysutils::SystemLeadBytes();
-    if (StaysInside(lead, kRegistryBranch, "\\" + printerName, "\\"))
+    if (KeyStaysInside(lead, kRegistryBranch, "\\" + printerName))
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, (std::string(kRegistryBranch) + "\\" + printerName).c_str());
 
     const std::string dataRoot = DrivePart(WindowsDirectory()) + "\\" + "QEM" + "\\" + "DriverInf";
