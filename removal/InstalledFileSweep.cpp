@@ -1,8 +1,12 @@
 #include "removal/InstalledFileSweep.h"
 
+#include <utility>
+#include <vector>
+
 #include <windows.h>
 
 #include "removal/PathContainment.h"
+#include "removal/RemovalPlan.h"
 #include "sysops/FileRemoval.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TextRules.h"
@@ -131,11 +135,21 @@ void DeleteDriverFolders(const std::string& pattern) {
     } while (FindNextFileA(search.get(), &entry));
 }
 
+// The shared data folder of the family goes only with the last family
+// printer: when the printers swept are all the printers there were.
+bool AllPrintersSwept(const std::vector<std::string>& printerNames, int printerCount) {
+    return printerCount == static_cast<int>(printerNames.size());
+}
+
 }  // namespace
 
 void SweepInstalledFiles(const std::string& windowsDir, const std::string& printerName,
                          int printerCount) {
-    const std::string printerPart = Copy(printerName, 5, 100);
+    SweepInstalledFiles(windowsDir, std::vector<std::string>{printerName}, printerCount);
+}
+
+void SweepInstalledFiles(const std::string& windowsDir, const std::vector<std::string>& printerNames,
+                         int printerCount) {
     bool subfolderLeft = false;
     for (const CatalogueStep& step : kCatalogue) {
         const std::string path = step.base == Base::WindowsDir ? windowsDir + step.path : step.path;
@@ -144,13 +158,17 @@ void SweepInstalledFiles(const std::string& windowsDir, const std::string& print
             RemoveFile(path);
             break;
         case Action::RemovePrinterTpd:
-            if (StaysInFolder(path, printerPart + ".TPD")) RemoveFile(path + printerPart + ".TPD");
+            for (const std::string& printerName : printerNames) {
+                const std::string printerPart = Copy(printerName, 5, 100);
+                if (StaysInFolder(path, printerPart + ".TPD")) RemoveFile(path + printerPart + ".TPD");
+            }
             break;
         case Action::ShellDeletePrinterFolder:
-            if (StaysInFolder(path, printerName)) ShellDeleteFolder(path + printerName);
+            for (const std::string& printerName : printerNames)
+                if (StaysInFolder(path, printerName)) ShellDeleteFolder(path + printerName);
             break;
         case Action::ShellDeleteIfSinglePrinter:
-            if (printerCount == 1) ShellDeleteFolder(path);
+            if (AllPrintersSwept(printerNames, printerCount)) ShellDeleteFolder(path);
             break;
         case Action::TestSubfolder:
             subfolderLeft = HasSubfolder(path.c_str()) != 0;
@@ -172,6 +190,132 @@ void SweepInstalledFiles(const std::string& windowsDir, const std::string& print
             break;
         case Action::RemoveFamilyArchiveFiles:
             RemoveArchiveFiles(path, true);
+            break;
+        }
+    }
+}
+
+// ---- The dry run: the same table, nothing deleted ---------------------------
+
+namespace {
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+bool Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+// DeleteFileA takes files only, and no read-only one.
+void PlanFile(const std::string& path, RemovalPlan& plan) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || plan.Covers(path)) return;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return;
+    plan.Add("file", path);
+}
+
+// The shell's delete takes a folder with everything in it.
+void PlanFolder(const std::string& path, RemovalPlan& plan) {
+    if (Exists(path) && !plan.Covers(path)) plan.Add("folder", path);
+}
+
+// The entries of a listing other than "." and "..": name and attribute word.
+std::vector<std::pair<std::string, DWORD>> Listing(const std::string& pattern) {
+    std::vector<std::pair<std::string, DWORD>> entries;
+    WIN32_FIND_DATAA entry{};
+    UniqueFindHandle search(FindFirstFileA(pattern.c_str(), &entry));
+    if (!search) return entries;
+    do {
+        const std::string name = entry.cFileName;
+        if (name != "." && name != "..") entries.emplace_back(name, entry.dwFileAttributes);
+    } while (FindNextFileA(search.get(), &entry));
+    return entries;
+}
+
+void PlanArchiveFiles(const std::string& pattern, bool familyNamesOnly, RemovalPlan& plan) {
+    const std::string folder = FolderOf(pattern);
+    Sysutils::TSearchRec rec;
+    if (Sysutils::FindFirst(pattern, Sysutils::faDirectory, rec) == 0) {
+        do {
+            if (rec.Attr != Sysutils::faArchive) continue;
+            if (familyNamesOnly && !ContainsAny(rec.Name, kDriverFileTokens)) continue;
+            if (!plan.Covers(folder + rec.Name)) plan.Add("file", folder + rec.Name);
+        } while (Sysutils::FindNext(rec) == 0);
+    }
+    Sysutils::FindClose(rec);
+}
+
+// RemoveDir takes the folder only when the rows before it emptied it.
+void PlanEmptiedFolder(const std::string& path, RemovalPlan& plan) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
+    if (plan.Covers(path)) return;
+    for (const auto& entry : Listing(path + "\\*"))
+        if (!plan.Covers(path + "\\" + entry.first)) return;
+    plan.Add("folder", path);
+}
+
+void PlanDriverFolders(const std::string& pattern, RemovalPlan& plan) {
+    const std::string folder = FolderOf(pattern);
+    for (const auto& entry : Listing(pattern)) {
+        if ((entry.second & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+        const std::string folded = LowerCase(entry.first);
+        bool named = false;
+        for (const char* token : kDriverFolderTokens)
+            if (!named && Sysutils::AnsiPos(LowerCase(token), folded) > 0) named = true;
+        if (named) PlanFolder(folder + entry.first, plan);
+    }
+}
+
+// HasSubfolder as it will answer once the planned items are gone.
+bool SubfolderLeft(const std::string& pattern, const RemovalPlan& plan) {
+    const std::string folder = FolderOf(pattern);
+    for (const auto& entry : Listing(pattern))
+        if ((entry.second & FILE_ATTRIBUTE_DIRECTORY) && !plan.Covers(folder + entry.first)) return true;
+    return false;
+}
+
+}  // namespace
+
+void PlanInstalledFiles(const std::string& windowsDir, const std::vector<std::string>& printerNames,
+                        int printerCount, RemovalPlan& plan) {
+    bool subfolderLeft = false;
+    for (const CatalogueStep& step : kCatalogue) {
+        const std::string path = step.base == Base::WindowsDir ? windowsDir + step.path : step.path;
+        switch (step.action) {
+        case Action::RemoveFile:
+            PlanFile(path, plan);
+            break;
+        case Action::RemovePrinterTpd:
+            for (const std::string& printerName : printerNames) {
+                const std::string printerPart = Copy(printerName, 5, 100);
+                if (StaysInFolder(path, printerPart + ".TPD")) PlanFile(path + printerPart + ".TPD", plan);
+            }
+            break;
+        case Action::ShellDeletePrinterFolder:
+            for (const std::string& printerName : printerNames)
+                if (StaysInFolder(path, printerName)) PlanFolder(path + printerName, plan);
+            break;
+        case Action::ShellDeleteIfSinglePrinter:
+            if (AllPrintersSwept(printerNames, printerCount)) PlanFolder(path, plan);
+            break;
+        case Action::TestSubfolder:
+            subfolderLeft = SubfolderLeft(path, plan);
+            break;
+        case Action::ShellDeleteIfNoSubfolder:
+            if (!subfolderLeft) PlanFolder(path, plan);
+            break;
+        case Action::RemoveFileIfNoSubfolder:
+            if (!subfolderLeft) PlanFile(path, plan);
+            break;
+        case Action::RemoveArchiveFiles:
+            PlanArchiveFiles(path, false, plan);
+            break;
+        case Action::RemoveEmptyFolder:
+            PlanEmptiedFolder(path, plan);
+            break;
+        case Action::DeleteDriverFolders:
+            PlanDriverFolders(path, plan);
+            break;
+        case Action::RemoveFamilyArchiveFiles:
+            PlanArchiveFiles(path, true, plan);
             break;
         }
     }
