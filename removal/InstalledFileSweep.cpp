@@ -8,6 +8,7 @@
 #include "removal/PathContainment.h"
 #include "removal/RemovalPlan.h"
 #include "sysops/FileRemoval.h"
+#include "sysops/GuardedRemoval.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TextRules.h"
 #include "vcl/UniqueHandle.h"
@@ -96,6 +97,22 @@ bool StaysInFolder(const std::string& folderWithSeparator, const std::string& re
     return StaysInside(Sysutils::SystemLeadBytes(), folder, "\\" + rest, kFileSeparators);
 }
 
+// Names from a listing are appended to a folder path as they stand. The ANSI
+// listing converts with best fit, which turns a full-width backslash (and the
+// yen sign on the Japanese code page) into a real "\", so a name could lead
+// out of the folder; and a name of dots and blanks alone resolves to the
+// folder itself or its parent. Such names are passed over.
+bool IsPlainListedName(const std::string& name) {
+    const LeadByteTable& lead = Sysutils::SystemLeadBytes();
+    bool dotsAndBlanksOnly = true;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c == '\\' || c == '/') && IsCharStart(lead, name, i)) return false;
+        if (c != '.' && c != ' ') dotsAndBlanksOnly = false;
+    }
+    return !dotsAndBlanksOnly;
+}
+
 bool ContainsAny(const std::string& text, const char* const (&tokens)[2]) {
     for (const char* token : tokens)
         if (Sysutils::AnsiPos(token, text) > 0) return true;
@@ -110,6 +127,7 @@ void RemoveArchiveFiles(const std::string& pattern, bool familyNamesOnly) {
             // Equality, not a bit test: read-only, "normal" and flagged files stay.
             if (rec.Attr != Sysutils::faArchive) continue;
             if (familyNamesOnly && !ContainsAny(rec.Name, kDriverFileTokens)) continue;
+            if (!IsPlainListedName(rec.Name)) continue;
             RemoveFile(folder + rec.Name);
         } while (Sysutils::FindNext(rec) == 0);
     }
@@ -127,6 +145,7 @@ void DeleteDriverFolders(const std::string& pattern) {
         const std::string name = entry.cFileName;
         if (name == "." || name == "..") continue;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+        if (!IsPlainListedName(name)) continue;
         const std::string folded = LowerCase(name);
         bool named = false;
         for (const char* token : kDriverFolderTokens)
@@ -165,19 +184,19 @@ void SweepInstalledFiles(const std::string& windowsDir, const std::vector<std::s
             break;
         case Action::ShellDeletePrinterFolder:
             for (const std::string& printerName : printerNames)
-                if (StaysInFolder(path, printerName)) ShellDeleteFolder(path + printerName);
+                if (StaysInFolder(path, printerName)) GuardedShellDeleteFolder(path + printerName);
             break;
         case Action::ShellDeleteIfSinglePrinter:
-            if (AllPrintersSwept(printerNames, printerCount)) ShellDeleteFolder(path);
+            if (AllPrintersSwept(printerNames, printerCount)) GuardedShellDeleteFolder(path);
             break;
         case Action::TestSubfolder:
-            subfolderLeft = HasSubfolder(path.c_str()) != 0;
+            subfolderLeft = GuardedHasSubfolder(path) != 0;
             break;
         case Action::ShellDeleteIfNoSubfolder:
-            if (!subfolderLeft) ShellDeleteFolder(path);
+            if (!subfolderLeft) GuardedShellDeleteFolder(path);
             break;
         case Action::RemoveFileIfNoSubfolder:
-            if (!subfolderLeft) RemoveFile(path);
+            if (!subfolderLeft) GuardedRemoveFile(path);
             break;
         case Action::RemoveArchiveFiles:
             RemoveArchiveFiles(path, false);
@@ -203,17 +222,23 @@ DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_s
 
 bool Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
-// DeleteFileA takes files only, and no read-only one.
-void PlanFile(const std::string& path, RemovalPlan& plan) {
+// DeleteFileA takes files only, and no read-only one. A guarded deletion is
+// skipped below a link.
+void PlanFile(const std::string& path, bool guarded, RemovalPlan& plan) {
     const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || plan.Covers(path)) return;
+    if (guarded && LinkAbove(path)) return;
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return;
     plan.Add("file", path);
 }
 
-// The shell's delete takes a folder with everything in it.
-void PlanFolder(const std::string& path, RemovalPlan& plan) {
-    if (Exists(path) && !plan.Covers(path)) plan.Add("folder", path);
+// The shell's delete, and the folder-tree removal, take a folder with
+// everything in it; the guarded shell delete takes no link, nor anything
+// below one.
+void PlanFolder(const std::string& path, bool guarded, RemovalPlan& plan) {
+    if (!Exists(path) || plan.Covers(path)) return;
+    if (guarded && (IsLink(path) || LinkAbove(path))) return;
+    plan.Add("folder", path);
 }
 
 // The entries of a listing other than "." and "..": name and attribute word.
@@ -236,6 +261,7 @@ void PlanArchiveFiles(const std::string& pattern, bool familyNamesOnly, RemovalP
         do {
             if (rec.Attr != Sysutils::faArchive) continue;
             if (familyNamesOnly && !ContainsAny(rec.Name, kDriverFileTokens)) continue;
+            if (!IsPlainListedName(rec.Name)) continue;
             if (!plan.Covers(folder + rec.Name)) plan.Add("file", folder + rec.Name);
         } while (Sysutils::FindNext(rec) == 0);
     }
@@ -256,17 +282,20 @@ void PlanDriverFolders(const std::string& pattern, RemovalPlan& plan) {
     const std::string folder = FolderOf(pattern);
     for (const auto& entry : Listing(pattern)) {
         if ((entry.second & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+        if (!IsPlainListedName(entry.first)) continue;
         const std::string folded = LowerCase(entry.first);
         bool named = false;
         for (const char* token : kDriverFolderTokens)
             if (!named && Sysutils::AnsiPos(LowerCase(token), folded) > 0) named = true;
-        if (named) PlanFolder(folder + entry.first, plan);
+        if (named) PlanFolder(folder + entry.first, false, plan);
     }
 }
 
-// HasSubfolder as it will answer once the planned items are gone.
+// HasSubfolder as it will answer once the planned items are gone; a link on
+// the way counts as a subfolder left.
 bool SubfolderLeft(const std::string& pattern, const RemovalPlan& plan) {
     const std::string folder = FolderOf(pattern);
+    if (IsLink(folder.substr(0, folder.size() - 1)) || LinkAbove(folder.substr(0, folder.size() - 1))) return true;
     for (const auto& entry : Listing(pattern))
         if ((entry.second & FILE_ATTRIBUTE_DIRECTORY) && !plan.Covers(folder + entry.first)) return true;
     return false;
@@ -281,29 +310,29 @@ void PlanInstalledFiles(const std::string& windowsDir, const std::vector<std::st
         const std::string path = step.base == Base::WindowsDir ? windowsDir + step.path : step.path;
         switch (step.action) {
         case Action::RemoveFile:
-            PlanFile(path, plan);
+            PlanFile(path, false, plan);
             break;
         case Action::RemovePrinterTpd:
             for (const std::string& printerName : printerNames) {
                 const std::string printerPart = Copy(printerName, 5, 100);
-                if (StaysInFolder(path, printerPart + ".TPD")) PlanFile(path + printerPart + ".TPD", plan);
+                if (StaysInFolder(path, printerPart + ".TPD")) PlanFile(path + printerPart + ".TPD", false, plan);
             }
             break;
         case Action::ShellDeletePrinterFolder:
             for (const std::string& printerName : printerNames)
-                if (StaysInFolder(path, printerName)) PlanFolder(path + printerName, plan);
+                if (StaysInFolder(path, printerName)) PlanFolder(path + printerName, true, plan);
             break;
         case Action::ShellDeleteIfSinglePrinter:
-            if (AllPrintersSwept(printerNames, printerCount)) PlanFolder(path, plan);
+            if (AllPrintersSwept(printerNames, printerCount)) PlanFolder(path, true, plan);
             break;
         case Action::TestSubfolder:
             subfolderLeft = SubfolderLeft(path, plan);
             break;
         case Action::ShellDeleteIfNoSubfolder:
-            if (!subfolderLeft) PlanFolder(path, plan);
+            if (!subfolderLeft) PlanFolder(path, true, plan);
             break;
         case Action::RemoveFileIfNoSubfolder:
-            if (!subfolderLeft) PlanFile(path, plan);
+            if (!subfolderLeft) PlanFile(path, true, plan);
             break;
         case Action::RemoveArchiveFiles:
             PlanArchiveFiles(path, false, plan);

@@ -4,7 +4,7 @@
 
 #include "removal/PathContainment.h"
 #include "removal/RemovalPlan.h"
-#include "sysops/FileRemoval.h"
+#include "sysops/GuardedRemoval.h"
 #include "sysops/RegistryTree.h"
 #include "vcl/SysUtils.h"
 #include "vcl/UniqueHandle.h"
@@ -48,7 +48,7 @@ PerPrinterPaths PathsOf(const std::string& printerName) {
 void RemovePerPrinterData(const std::string& printerName) {
     const PerPrinterPaths paths = PathsOf(printerName);
     if (!paths.registryKey.empty()) DeleteRegistryTree(HKEY_LOCAL_MACHINE, paths.registryKey.c_str());
-    if (!paths.dataFolder.empty()) DeleteFolderTree(paths.dataFolder.c_str());
+    if (!paths.dataFolder.empty()) GuardedDeleteFolderTree(paths.dataFolder);
 }
 
 void PlanPerPrinterData(const std::string& printerName, RemovalPlan& plan) {
@@ -57,7 +57,8 @@ void PlanPerPrinterData(const std::string& printerName, RemovalPlan& plan) {
     if (!paths.registryKey.empty() &&
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, paths.registryKey.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS)
         plan.Add("registry", "HKLM\\" + paths.registryKey);
+    // The deletion is skipped when a folder above the data folder is a link.
     if (!paths.dataFolder.empty() && GetFileAttributesA(paths.dataFolder.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        !plan.Covers(paths.dataFolder))
+        !LinkAbove(paths.dataFolder) && !plan.Covers(paths.dataFolder))
         plan.Add("data-folder", paths.dataFolder);
 }

@@ -1,5 +1,8 @@
 #include "removal/RemovalPlan.h"
 
+#include <windows.h>
+
+#include "vcl/SysUtils.h"
 #include "vcl/TextRules.h"
 
 void RemovalPlan::Add(const std::string& kind, const std::string& target) {
@@ -15,5 +18,18 @@ bool RemovalPlan::Covers(const std::string& path) const {
             folded[planned.size()] == '\\')
             return true;
     }
+    return false;
+}
+
+bool IsLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool LinkAbove(const std::string& path) {
+    const LeadByteTable& lead = Sysutils::SystemLeadBytes();
+    // From the first separator after the drive root ("X:\") on.
+    for (std::size_t i = 3; i < path.size(); ++i)
+        if (path[i] == '\\' && IsCharStart(lead, path, i) && IsLink(path.substr(0, i))) return true;
     return false;
 }

@@ -22,3 +22,11 @@ public:
 private:
     std::vector<PlannedItem> items_;
 };
+
+// True when a folder between the drive root and `path` (not `path` itself)
+// is a reparse point: a junction, a symbolic link, a mount point. The
+// deletions below such a folder are skipped, and so a plan leaves them out.
+bool LinkAbove(const std::string& path);
+
+// True when `path` itself is a reparse point.
+bool IsLink(const std::string& path);
