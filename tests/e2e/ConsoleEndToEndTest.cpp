@@ -328,6 +328,7 @@ TEST_F(ConsoleEndToEnd, SetupInformationFilesLeftBehindEndWithWarningsTheLogName
     for (const Case& c : cases) {
         Install({kFirst});
         sample::RemoveTree("C:\\qvud-console-log");
+        sample::MakeFolder("C:\\qvud-console-log");
         StandInNet net(kFourZeros);
         ConsoleRun run;
         {
@@ -345,7 +346,9 @@ TEST_F(ConsoleEndToEnd, SetupInformationFilesLeftBehindEndWithWarningsTheLogName
             if (line.find(c.logLine) != std::string::npos && line.find("oem8101.inf") != std::string::npos)
                 named = true;
         EXPECT_TRUE(named) << "the log names the file";
-        EXPECT_EQ("Exit code 3: done with warnings", ReadLines(logPath).back().substr(26));
+        const std::vector<std::string> log = ReadLines(logPath);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ("Exit code 3: done with warnings", log.back().substr(26));
         sample::ClearSampleMachine(printers_);
     }
     sample::RemoveTree("C:\\qvud-console-log");
