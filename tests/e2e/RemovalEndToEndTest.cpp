@@ -5,10 +5,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "e2e/StandInNet.h"
 #include "support/AppDriver.h"
 #include "support/FileHolder.h"
+#include "support/Links.h"
+#include "vcl/UniqueHandle.h"
 #include "tests/sandbox/SampleInstall.h"
 
 namespace {
@@ -151,6 +154,98 @@ TEST_F(RemovalEndToEnd, NoSelectionChangesNothing) {
     EXPECT_TRUE(net.Calls().empty());
     EXPECT_EQ(":-----", Status());
     EXPECT_TRUE(Contains(sample::DriverNames(), sample::kFamilyDriver));
+}
+
+// Links planted where users can write, and a listed name that the ANSI
+// listing turns into "..\" components, all at once: the run removes the
+// family and nothing that a link or a name leads to.
+class RemovalThroughLinks : public RemovalEndToEnd {
+protected:
+    static constexpr const char* kVictim = "C:\\qvud-victim";
+    static constexpr const char* kVictimKey = "SOFTWARE\\QVuD-victim";
+
+    void TearDown() override {
+        app_.reset();
+        // Links and odd names first, as themselves: the sample's own
+        // removal works by name and would follow them.
+        for (const std::string& link : folderLinks_) links::RemoveLink(link);
+        for (const std::string& link : keyLinks_) links::RemoveRegistryLink(link);
+        for (const std::wstring& path : oddNames_) {
+            DeleteFileW(path.c_str());
+            RemoveDirectoryW(path.c_str());
+        }
+        sample::RemoveTree(kVictim);
+        sample::RemoveKeyTree(kVictimKey);
+        RemovalEndToEnd::TearDown();
+    }
+
+    std::vector<std::string> victimItems_ = {"\\keep.txt", "\\Sub\\keep.dll", "\\QALNP.dll", "\\Setting.ini"};
+    std::vector<std::string> folderLinks_;
+    std::vector<std::string> keyLinks_;
+    std::vector<std::wstring> oddNames_;
+};
+
+// "a\..\b" with full-width backslashes (U+FF3C) between the parts.
+std::wstring FullWidthJoined(const std::vector<std::string>& parts) {
+    std::wstring joined;
+    for (const std::string& part : parts)
+        joined += (joined.empty() ? L"" : L"\uFF3C") + std::wstring(part.begin(), part.end());
+    return joined;
+}
+
+TEST_F(RemovalThroughLinks, LeaveEverythingOutsideTheFamilyWhole) {
+    if (links::UnixPath("C:\\").empty()) GTEST_SKIP() << "links are made through the host, under Wine only";
+    Install({kFirst});
+    for (const std::string& item : victimItems_) sample::WriteTextFile(kVictim + item, item);
+    sample::MakeKey(kVictimKey);
+    sample::MakeKey(std::string(kVictimKey) + "\\Inner");
+
+    const std::string windowsDir = sample::WindowsDir();
+    const std::string w32x86 = windowsDir + "\\system32\\spool\\drivers\\w32x86";
+    const std::string dataFolder = "C:\\QEM\\DriverInf\\" + kFirst;
+    folderLinks_ = {dataFolder + "\\Link", w32x86 + "\\QALNP_A\\sub\\Link"};
+    for (const std::string& link : folderLinks_) ASSERT_TRUE(links::MakeFolderLink(link, kVictim)) << link;
+    keyLinks_ = {"SOFTWARE\\QAL\\DriverInf\\" + kFirst + "\\Link"};
+    for (const std::string& link : keyLinks_) ASSERT_TRUE(links::MakeRegistryLink(link, kVictimKey)) << link;
+    // The first ".." takes back the first part; from "w32x86" five more
+    // climb to the root of C:, from "3" six.
+    std::vector<std::string> fromW32x86 = {"qalnp"};
+    fromW32x86.insert(fromW32x86.end(), 6, "..");
+    fromW32x86.push_back("qvud-victim");
+    std::vector<std::string> from3 = {"QAL VuD "};
+    from3.insert(from3.end(), 7, "..");
+    from3.insert(from3.end(), {"qvud-victim", "keep.txt"});
+    const std::wstring wideW32x86(w32x86.begin(), w32x86.end());
+    oddNames_ = {wideW32x86 + L"\\" + FullWidthJoined(fromW32x86), wideW32x86 + L"\\3\\" + FullWidthJoined(from3)};
+    ASSERT_TRUE(CreateDirectoryW(oddNames_[0].c_str(), nullptr));
+    ASSERT_TRUE(UniqueFileHandle(CreateFileW(oddNames_[1].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_ARCHIVE, nullptr)));
+
+    StandInNet net({"0", "0", "0", "0"});
+    Start();
+    EXPECT_EQ(std::vector<std::string>{}, Press());
+
+    for (const std::string& item : victimItems_) EXPECT_TRUE(sample::PathExists(kVictim + item)) << kVictim + item;
+    EXPECT_TRUE(sample::KeyExists(std::string(kVictimKey) + "\\Inner"));
+    EXPECT_FALSE(Contains(sample::PrinterNames(), kFirst));
+    EXPECT_FALSE(Contains(sample::DriverNames(), sample::kFamilyDriver));
+    const sample::Expectations e = sample::FullRemovalExpectations(windowsDir, printers_);
+    for (const std::string& item : e.kept) EXPECT_TRUE(Present(item)) << "wrongly removed: " << item;
+    for (const std::string& item : e.gone) {
+        // A folder may keep a link that the file system cannot remove (Wine
+        // cannot remove a host link), and with it the folders above it and
+        // what goes only with the data root.
+        bool holdsLink = false;
+        for (const std::string& link : folderLinks_)
+            holdsLink = holdsLink || (link.rfind(item + "\\", 0) == 0 && sample::PathExists(link));
+        if (item == "C:\\QEM\\QEMREG.inf") holdsLink = sample::PathExists("C:\\QEM\\DriverInf");
+        if (!holdsLink) {
+            EXPECT_FALSE(Present(item)) << "still there: " << item;
+        }
+    }
+    EXPECT_FALSE(sample::PathExists(dataFolder + "\\Setting.ini")) << "the ordinary data beside the link";
+    EXPECT_FALSE(sample::PathExists(w32x86 + "\\QALNP_A\\QALNP.dll")) << "the ordinary files beside the link";
+    EXPECT_EQ(":Finish!!", Status());
 }
 
 // The spooler's command results steer the run: each row a script of exit
