@@ -34,7 +34,7 @@ struct PerPrinterPaths {
 PerPrinterPaths PathsOf(const std::string& printerName) {
     PerPrinterPaths paths;
     const LeadByteTable& lead = Sysutils::SystemLeadBytes();
-    if (StaysInside(lead, kRegistryBranch, "\\" + printerName, "\\"))
+    if (KeyStaysInside(lead, kRegistryBranch, "\\" + printerName))
         paths.registryKey = std::string(kRegistryBranch) + "\\" + printerName;
 
     const std::string dataRoot = DrivePart(WindowsDirectory()) + "\\" + "QEM" + "\\" + "DriverInf";

@@ -437,21 +437,26 @@ TEST_F(FolderTreeCallsTest, APathThatDoesNotFitFailsWithoutUsingAShortenedOne) {
 // whole whatever is deleted through the tree.
 class Victim {
 public:
-    explicit Victim(const ScratchFolder& scratch) : path_(scratch / L"victim") {
+    // An empty victim is a folder that a removal through the link could
+    // take away at once.
+    explicit Victim(const ScratchFolder& scratch, bool empty = false) : path_(scratch / L"victim"), empty_(empty) {
         MakeFolder(path_);
+        if (empty_) return;
         MakeFolder(path_ + L"\\Sub");
         for (const wchar_t* file : kFiles) MakeFile(path_ + L"\\" + file);
     }
     const std::wstring& Path() const { return path_; }
     bool Whole() const {
+        if (!Exists(path_)) return false;
         for (const wchar_t* file : kFiles)
-            if (!Exists(path_ + L"\\" + file)) return false;
+            if (!empty_ && !Exists(path_ + L"\\" + file)) return false;
         return true;
     }
 
 private:
     static constexpr const wchar_t* kFiles[] = {L"keep.txt", L"Sub\\keep.dll"};
     std::wstring path_;
+    bool empty_;
 };
 
 bool Link(const std::wstring& link, const std::wstring& target) {
@@ -533,14 +538,17 @@ TEST(DeleteFolderTree, NeverGoesThroughALink) {
     const struct {
         const char* what;
         const wchar_t* link;  // below the tree; empty: the tree itself
+        bool emptyVictim;
     } cases[] = {
-        {"a link in the folder", L"link"},
-        {"a link two levels down", L"sub\\deeper\\link"},
-        {"the folder itself a link", L""},
+        {"a link in the folder", L"link", false},
+        {"a link two levels down", L"sub\\deeper\\link", false},
+        {"a link to an empty folder", L"link", true},
+        {"the folder itself a link", L"", false},
+        {"the folder itself a link to an empty folder", L"", true},
     };
     for (const auto& c : cases) {
         ScratchFolder scratch(L"tree-links");
-        const Victim victim(scratch);
+        const Victim victim(scratch, c.emptyVictim);
         const std::wstring tree = scratch / L"tree";
         PlantedLinks links;
         const bool treeIsLink = *c.link == L'\0';
@@ -595,14 +603,17 @@ TEST_F(ShellDeleteFolderTest, GuardedDeletionNeverReachesThroughALink) {
         const wchar_t* link;    // relative to the scratch folder
         const wchar_t* folder;  // given to the deletion
         bool ordinaryData;      // "data" holds ordinary entries beside the link
+        bool emptyVictim;
     } cases[] = {
-        {"a link inside", L"data\\sub\\link", L"data", true},
-        {"the folder itself a link", L"data", L"data", false},
-        {"a link above the folder", L"up", L"up\\Sub", false},
+        {"a link inside", L"data\\sub\\link", L"data", true, false},
+        {"a link inside to an empty folder", L"data\\sub\\link", L"data", true, true},
+        {"the folder itself a link", L"data", L"data", false, false},
+        {"the folder itself a link to an empty folder", L"data", L"data", false, true},
+        {"a link above the folder", L"up", L"up\\Sub", false, false},
     };
     for (const auto& c : cases) {
         ScratchFolder scratch(L"guarded-shell-links");
-        const Victim victim(scratch);
+        const Victim victim(scratch, c.emptyVictim);
         const std::wstring data = scratch / L"data";
         PlantedLinks links;
         if (c.ordinaryData) {
