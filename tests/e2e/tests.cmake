@@ -14,20 +14,26 @@ add_dependencies(e2e_tests QVuDUnInstaller standin_net hold_open)
 add_executable(main_job ${CMAKE_CURRENT_LIST_DIR}/MainJob.cpp ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConsoleProcess.cpp)
 target_link_libraries(main_job PRIVATE qvud_testsupport)
-add_dependencies(main_job QVuDUnInstaller standin_net sample_install)
-if(TARGET QVuDRemove)
-  add_dependencies(main_job QVuDRemove)
-endif()
+add_dependencies(main_job QVuDUnInstaller QVuDRemove standin_net sample_install)
 
 # docs/deployment.md, run as written against the console program; the test
 # reads the file from the source tree.
-if(TARGET QVuDRemove)
-  qvud_test(deployment_tests
-    ${CMAKE_CURRENT_LIST_DIR}/ConsoleProcess.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DeploymentDoc.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DeploymentDocTest.cpp
-  )
-  add_dependencies(deployment_tests QVuDRemove standin_net)
-  set_property(TEST deployment_tests APPEND PROPERTY ENVIRONMENT "QVUD_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-endif()
+qvud_test(deployment_tests
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleProcess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeploymentDoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeploymentDocTest.cpp
+)
+add_dependencies(deployment_tests QVuDRemove standin_net)
+set_property(TEST deployment_tests APPEND PROPERTY ENVIRONMENT "QVUD_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+# The console program QVuDRemove.exe: started as a deployment tool would
+# start it, and its command logic run in this process where a fault must be
+# injected.
+qvud_test(console_tests
+  ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleRunner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleEndToEndTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleInjectedFaultsTest.cpp
+)
+add_dependencies(console_tests QVuDRemove QVuDUnInstaller standin_net hold_open)
