@@ -3,7 +3,8 @@
 // line N of C:\qvud-net\script.txt:
 //   "<exit code> [<milliseconds to wait first>]"  exit with that code
 //   "sc" (or no such line)                        forward to Wine's sc: the
-//       "Print Spooler" display name becomes the service name "spooler"
+//       "Print Spooler" display name becomes the service name "spooler";
+//       like net, it returns once the service has stopped or is running
 #include <windows.h>
 
 #include <cstdio>
@@ -52,6 +53,24 @@ DWORD RunSc(const std::string& verb) {
     return code;
 }
 
+// net stop and net start wait for the service to get there; Wine's sc only
+// asks. Without the wait, a start right after a stop meets a service that is
+// still stopping, and fails.
+bool WaitForSpooler(DWORD state) {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager) return false;
+    SC_HANDLE service = OpenServiceA(manager, "spooler", SERVICE_QUERY_STATUS);
+    bool reached = false;
+    for (int i = 0; service && i < 600 && !reached; ++i) {
+        SERVICE_STATUS status{};
+        reached = QueryServiceStatus(service, &status) && status.dwCurrentState == state;
+        if (!reached) Sleep(50);
+    }
+    if (service) CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return reached;
+}
+
 }  // namespace
 
 int main() {
@@ -76,5 +95,7 @@ int main() {
     const bool stop = commandLine.find(" stop ") != std::string::npos;
     const bool start = commandLine.find(" start ") != std::string::npos;
     if (!stop && !start) return 1;
-    return static_cast<int>(RunSc(stop ? "stop" : "start"));
+    const DWORD code = RunSc(stop ? "stop" : "start");
+    if (code != 0) return static_cast<int>(code);
+    return WaitForSpooler(stop ? SERVICE_STOPPED : SERVICE_RUNNING) ? 0 : 2;
 }
