@@ -57,6 +57,7 @@ public:
         ShutdownBlockReasonDestroy(form_.hwnd_);
         if (form_.closePending_) {
             form_.closePending_ = false;
+            form_.closing_ = true;
             PostMessageA(form_.hwnd_, WM_CLOSE, 0, 0);
         }
     }
@@ -116,6 +117,9 @@ TForm::~TForm() {
 int TForm::Scale(int pixelsAt96) const { return MulDiv(pixelsAt96, dpi_, 96); }
 
 void TForm::RunHandler(const std::function<void()>& handler) {
+    // Input that was already queued behind the held close (a click during
+    // the handler's last steps) starts no new work: the form is closing.
+    if (closing_) return;
     HandlerScope scope(*this);
     try {
         handler();

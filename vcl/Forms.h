@@ -92,6 +92,7 @@ private:
     HWND hwnd_ = nullptr;
     int handlerDepth_ = 0;      // event handlers running, nested ones counted
     bool closePending_ = false; // a close was asked while a handler ran
+    bool closing_ = false;      // the held close has been asked again; no handler runs now
     HWND lastFocus_ = nullptr;  // the control that had the focus when the form was left
     int dpi_ = 96;
     UniqueGdiObject font_;

@@ -103,6 +103,23 @@ TEST_F(FormHandlerTest, CloseDuringAHandlerWaitsUntilItReturns) {
     EXPECT_EQ(nullptr, form.Handle());
 }
 
+TEST_F(FormHandlerTest, InputQueuedBehindAHeldCloseStartsNoHandler) {
+    TButton* button = form.Add<TButton>(TBounds{10, 10, 100, 25}, "go");
+    int clicks = 0;
+    button->OnClick = [&](TObject*) {
+        if (++clicks > 1) return;
+        PostMessageA(form.Handle(), WM_CLOSE, 0, 0);
+        Pump();
+        // A press during the handler's last steps, which handle no messages.
+        PostMessageA(button->Handle(), BM_CLICK, 0, 0);
+    };
+    const HWND hwnd = form.Handle();
+    SendMessageA(button->Handle(), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(1, clicks) << "a new handler ran after the close was asked";
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
 TEST_F(FormHandlerTest, CloseOutsideAHandlerIsCarriedOutAtOnce) {
     TButton* button = form.Add<TButton>(TBounds{10, 10, 100, 25}, "go");
     int clicks = 0;
