@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shellapi.h>
+#include <winspool.h>
 
 #include "app/ConsoleCommand.h"
 #include "e2e/StandInNet.h"
@@ -50,6 +52,30 @@ FARPROC WINAPI GetProcAddressMissing(HMODULE module, LPCSTR name) {
 BOOL WINAPI DeletePrinterRefused(HANDLE) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
+}
+
+// Refuses only the printer kSecond, as a printer the spooler still prints on.
+BOOL WINAPI DeleteSecondRefused(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterA(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed + 1);
+    if (GetPrinterA(printer, 2, buffer.data(), needed, &needed) &&
+        kSecond == reinterpret_cast<PRINTER_INFO_2A*>(buffer.data())->pPrinterName) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return reinterpret_cast<decltype(&DeletePrinter)>(gPatch->original())(printer);
+}
+
+struct ShellCall {
+    HWND owner;
+    FILEOP_FLAGS flags;
+};
+std::vector<ShellCall> shellCalls;
+
+int WINAPI RecordSHFileOperationA(LPSHFILEOPSTRUCTA operation) {
+    shellCalls.push_back({operation->hwnd, operation->fFlags});
+    return reinterpret_cast<decltype(&SHFileOperationA)>(gPatch->original())(operation);
 }
 
 class CapturedStreams : public ConsoleStreams {
@@ -116,6 +142,53 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"PrinterDeletionRefused", "winspool.drv", "DeletePrinter",
                   reinterpret_cast<void*>(&DeletePrinterRefused), 4, "Error:Delete Printer->5"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// With --all, one refusal keeps that printer and its data; the others go
+// with theirs after one spooler restart, and the driver stays.
+TEST(ConsoleRun, ARefusedPrinterAmongOthersKeepsTheDriverAndEndsWithItsCode) {
+    sample::InstallSampleMachine({kFirst, kSecond});
+    StandInNet net({"0", "0", "0", "0"});
+    CapturedStreams streams;
+    int code = -1;
+    {
+        ImportPatch patch("winspool.drv", "DeletePrinter", reinterpret_cast<void*>(&DeleteSecondRefused));
+        gPatch = &patch;
+        code = RunConsoleCommand({L"QVuDRemove.exe", L"remove", L"--all", L"--quiet"}, streams);
+    }
+    EXPECT_EQ(4, code);
+    EXPECT_EQ(std::vector<std::string>{"Error:Delete Printer->5"}, streams.err);
+    EXPECT_EQ((std::vector<std::string>{"stop", "start"}), net.Verbs());
+    EXPECT_FALSE(Listed(kFirst));
+    EXPECT_FALSE(sample::KeyExists("SOFTWARE\\QAL\\DriverInf\\" + kFirst));
+    EXPECT_TRUE(Listed(kSecond));
+    EXPECT_TRUE(sample::KeyExists("SOFTWARE\\QAL\\DriverInf\\" + kSecond));
+    EXPECT_TRUE(sample::PathExists("C:\\QEM\\DriverInf\\" + kSecond));
+    const std::vector<std::string> drivers = sample::DriverNames();
+    EXPECT_NE(drivers.end(), std::find(drivers.begin(), drivers.end(), sample::kFamilyDriver));
+    EXPECT_TRUE(sample::PathExists(sample::WindowsDir() + "\\system32\\QVuGW.dll"));
+    sample::ClearSampleMachine({kFirst, kSecond});
+}
+
+// Run unattended, nobody could close a box of the shell: its deletions of
+// the family's data folders show no progress window and no error box.
+TEST(ConsoleRun, ShellDeletionsShowNothing) {
+    sample::InstallSampleMachine({kFirst});
+    StandInNet net({"0", "0", "0", "0"});
+    CapturedStreams streams;
+    shellCalls.clear();
+    {
+        ImportPatch patch("shell32.dll", "SHFileOperationA", reinterpret_cast<void*>(&RecordSHFileOperationA));
+        gPatch = &patch;
+        EXPECT_EQ(0, RunConsoleCommand({L"QVuDRemove.exe", L"remove", L"--all", L"--quiet"}, streams));
+    }
+    EXPECT_FALSE(sample::PathExists("C:\\QEM\\DriverInf"));
+    ASSERT_FALSE(shellCalls.empty()) << "the shared data folder goes through the shell";
+    for (const ShellCall& call : shellCalls) {
+        EXPECT_EQ(nullptr, call.owner);
+        EXPECT_EQ(static_cast<FILEOP_FLAGS>(FOF_SILENT | FOF_NOERRORUI), call.flags & (FOF_SILENT | FOF_NOERRORUI));
+    }
+    sample::ClearSampleMachine({kFirst});
+}
 
 TEST(ConsoleWithoutRights, ListsAndPlansButRemovesNothing) {
     sample::InstallSampleMachine({kFirst});
