@@ -12,6 +12,7 @@
 #include "removal/InfCleanup.h"
 #include "removal/InstalledFileSweep.h"
 #include "removal/PerPrinterData.h"
+#include "removal/PrinterDriverRemoval.h"
 #include "sysops/CommandRunner.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
@@ -120,7 +121,7 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
         return;
     }
 
-    if (!DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(driverName.c_str()))) {
+    if (!DeleteFamilyDriver(driverName)) {
         ShowMessage("Error:Delete PrinterDriver");
         Closing(*this, false);
         return;
