@@ -4,6 +4,7 @@
 
 #include "removal/PathContainment.h"
 #include "sysops/FileRemoval.h"
+#include "sysops/GuardedRemoval.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TextRules.h"
 #include "vcl/UniqueHandle.h"
@@ -92,6 +93,22 @@ bool StaysInFolder(const std::string& folderWithSeparator, const std::string& re
     return StaysInside(Sysutils::SystemLeadBytes(), folder, "\\" + rest, kFileSeparators);
 }
 
+// Names from a listing are appended to a folder path as they stand. The ANSI
+// listing converts with best fit, which turns a full-width backslash (and the
+// yen sign on the Japanese code page) into a real "\", so a name could lead
+// out of the folder; and a name of dots and blanks alone resolves to the
+// folder itself or its parent. Such names are passed over.
+bool IsPlainListedName(const std::string& name) {
+    const LeadByteTable& lead = Sysutils::SystemLeadBytes();
+    bool dotsAndBlanksOnly = true;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c == '\\' || c == '/') && IsCharStart(lead, name, i)) return false;
+        if (c != '.' && c != ' ') dotsAndBlanksOnly = false;
+    }
+    return !dotsAndBlanksOnly;
+}
+
 bool ContainsAny(const std::string& text, const char* const (&tokens)[2]) {
     for (const char* token : tokens)
         if (Sysutils::AnsiPos(token, text) > 0) return true;
@@ -106,6 +123,7 @@ void RemoveArchiveFiles(const std::string& pattern, bool familyNamesOnly) {
             // Equality, not a bit test: read-only, "normal" and flagged files stay.
             if (rec.Attr != Sysutils::faArchive) continue;
             if (familyNamesOnly && !ContainsAny(rec.Name, kDriverFileTokens)) continue;
+            if (!IsPlainListedName(rec.Name)) continue;
             RemoveFile(folder + rec.Name);
         } while (Sysutils::FindNext(rec) == 0);
     }
@@ -123,6 +141,7 @@ void DeleteDriverFolders(const std::string& pattern) {
         const std::string name = entry.cFileName;
         if (name == "." || name == "..") continue;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+        if (!IsPlainListedName(name)) continue;
         const std::string folded = LowerCase(name);
         bool named = false;
         for (const char* token : kDriverFolderTokens)
@@ -147,19 +166,19 @@ void SweepInstalledFiles(const std::string& windowsDir, const std::string& print
             if (StaysInFolder(path, printerPart + ".TPD")) RemoveFile(path + printerPart + ".TPD");
             break;
         case Action::ShellDeletePrinterFolder:
-            if (StaysInFolder(path, printerName)) ShellDeleteFolder(path + printerName);
+            if (StaysInFolder(path, printerName)) GuardedShellDeleteFolder(path + printerName);
             break;
         case Action::ShellDeleteIfSinglePrinter:
-            if (printerCount == 1) ShellDeleteFolder(path);
+            if (printerCount == 1) GuardedShellDeleteFolder(path);
             break;
         case Action::TestSubfolder:
-            subfolderLeft = HasSubfolder(path.c_str()) != 0;
+            subfolderLeft = GuardedHasSubfolder(path) != 0;
             break;
         case Action::ShellDeleteIfNoSubfolder:
-            if (!subfolderLeft) ShellDeleteFolder(path);
+            if (!subfolderLeft) GuardedShellDeleteFolder(path);
             break;
         case Action::RemoveFileIfNoSubfolder:
-            if (!subfolderLeft) RemoveFile(path);
+            if (!subfolderLeft) GuardedRemoveFile(path);
             break;
         case Action::RemoveArchiveFiles:
             RemoveArchiveFiles(path, false);

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "removal/PathContainment.h"
-#include "sysops/FileRemoval.h"
+#include "sysops/GuardedRemoval.h"
 #include "sysops/RegistryTree.h"
 #include "vcl/SysUtils.h"
 
@@ -31,5 +31,5 @@ void RemovePerPrinterData(const std::string& printerName) {
 
     const std::string dataRoot = DrivePart(WindowsDirectory()) + "\\" + "QEM" + "\\" + "DriverInf";
     if (StaysInside(lead, dataRoot, "\\" + printerName, "\\/"))
-        DeleteFolderTree((dataRoot + "\\" + printerName).c_str());
+        GuardedDeleteFolderTree(dataRoot + "\\" + printerName);
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "sysops/FolderPin.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "vcl/UniqueHandle.h"
@@ -84,6 +85,18 @@ int DeleteFolderTreeW(const wchar_t* path) {
 
     int result = 1;
     {
+        // Held while its entries are handled, so that it cannot be swapped
+        // for a link meanwhile. A folder that is a link is not worked in: what
+        // it points to may belong to anyone.
+        UniqueFileHandle held;
+        switch (PinFolder(path, held)) {
+        case PinOutcome::Held:
+            break;
+        case PinOutcome::Unusable:
+            return 1;  // as a folder that cannot be listed
+        case PinOutcome::Link:
+            return 0;
+        }
         WIN32_FIND_DATAW entry;
         const UniqueFindHandle search(FindFirstFileW(pattern, &entry));
         // A folder that cannot be listed counts as already gone.
@@ -99,7 +112,15 @@ int DeleteFolderTreeW(const wchar_t* path) {
                 result = 0;
                 break;
             }
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                // A junction or symbolic link goes as itself and is never
+                // entered. The attribute is what tells: some file systems
+                // report no tag. One that stays keeps this folder.
+                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                    RemoveDirectoryW(entryPath);
+                else
+                    DeleteFileW(entryPath);
+            } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
                 // A subfolder that stays keeps this folder too: the rest of
                 // the listing is left alone.
                 if (DeleteFolderTreeW(entryPath) == 0) {
@@ -111,7 +132,7 @@ int DeleteFolderTreeW(const wchar_t* path) {
                 DeleteFileW(entryPath);
             }
         } while (FindNextFileW(search.get(), &entry));
-    }  // the listing is closed before the folder is removed
+    }  // the listing is closed and the folder let go before it is removed
 
     if (result == 1 && !RemoveDirectoryW(path)) result = 0;
     return result;

@@ -24,6 +24,10 @@ int HasSubfolder(const char* pattern);
 
 // Deletes a folder with everything in it, depth-first, on UTF-16 paths.
 // 1 for success (also for a folder that cannot be listed), 0 for failure.
+// Links are never followed: a folder given that is a reparse point fails (0)
+// untouched, and an entry that is one is removed as itself, not entered. Each
+// folder is held, so that it cannot be swapped for a link, while its entries
+// are handled.
 int DeleteFolderTree(const char* path);
 int DeleteFolderTreeW(const wchar_t* path);
 

@@ -4,6 +4,7 @@
 qvud_test(removal_tests
   ${CMAKE_CURRENT_LIST_DIR}/PathContainmentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InstalledFileSweepTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinkSafetyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InfCleanupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportedAttributes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SampleInstallTest.cpp

@@ -7,12 +7,21 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include "support/ImportPatch.h"
 #include "sysops/RegistryTree.h"
 #include "vcl/UniqueHandle.h"
 
+extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key);
+extern "C" NTSTATUS NTAPI NtQueryKey(HANDLE key, int informationClass, void* information, ULONG length,
+                                     ULONG* resultLength);
+
 namespace {
+
+constexpr int kKeyNameInformation = 3;
+constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+constexpr DWORD kRemovalAccess = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
 
 constexpr const char* kBase = "Software\\QVuD-sysops-tests";
 
@@ -66,9 +75,8 @@ struct RegistryCalls {
     };
     std::vector<Open> opens;
     std::vector<std::pair<DWORD, DWORD>> enumerations;  // index, name length offered
-    std::vector<std::string> deletions;                 // attempted, in order
+    std::vector<std::string> deletions;                 // names of the keys attempted, in order
     std::string refuse;                                 // name whose deletion is refused
-    LONG refusal = ERROR_ACCESS_DENIED;
     ImportPatch* open = nullptr;
     ImportPatch* enumerate = nullptr;
     ImportPatch* remove = nullptr;
@@ -86,10 +94,27 @@ LONG WINAPI RecordRegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD lengt
     return reinterpret_cast<decltype(&RegEnumKeyExA)>(regCalls->enumerate->original())(
         key, index, name, length, reserved, cls, classLength, lastWrite);
 }
-LONG WINAPI RecordRegDeleteKeyA(HKEY parent, LPCSTR name) {
-    regCalls->deletions.push_back(name ? name : "");
-    if (!regCalls->refuse.empty() && regCalls->refuse == regCalls->deletions.back()) return regCalls->refusal;
-    return reinterpret_cast<decltype(&RegDeleteKeyA)>(regCalls->remove->original())(parent, name);
+// The kernel's full name of an open key ("\REGISTRY\USER\...").
+std::wstring KernelName(HANDLE key) {
+    std::vector<ULONG> buffer(1024);
+    ULONG length = 0;
+    if (NtQueryKey(key, kKeyNameInformation, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(ULONG)),
+                   &length) < 0) {
+        return std::wstring();
+    }
+    const wchar_t* name = reinterpret_cast<const wchar_t*>(buffer.data() + 1);
+    return std::wstring(name, buffer[0] / sizeof(wchar_t));
+}
+
+std::string LeafOf(const std::wstring& name) {
+    const std::wstring leaf = name.substr(name.find_last_of(L'\\') + 1);
+    return std::string(leaf.begin(), leaf.end());
+}
+
+NTSTATUS NTAPI RecordNtDeleteKey(HANDLE key) {
+    regCalls->deletions.push_back(LeafOf(KernelName(key)));
+    if (!regCalls->refuse.empty() && regCalls->refuse == regCalls->deletions.back()) return kStatusAccessDenied;
+    return reinterpret_cast<decltype(&NtDeleteKey)>(regCalls->remove->original())(key);
 }
 
 class DeleteRegistryTreeTest : public testing::Test {
@@ -113,8 +138,7 @@ protected:
         for (const std::string& path : all) {
             const std::string leaf = path.substr(path.find_last_of('\\') + 1);
             const bool attempted =
-                std::find(calls_.deletions.begin(), calls_.deletions.end(), leaf) != calls_.deletions.end() ||
-                std::find(calls_.deletions.begin(), calls_.deletions.end(), Under(path)) != calls_.deletions.end();
+                std::find(calls_.deletions.begin(), calls_.deletions.end(), leaf) != calls_.deletions.end();
             const bool refused = leaf == calls_.refuse;
             EXPECT_EQ(!(attempted && !refused), KeyExists(path)) << path;
         }
@@ -123,7 +147,7 @@ protected:
     RegistryCalls calls_;
     ImportPatch open_{"advapi32.dll", "RegOpenKeyExA", reinterpret_cast<void*>(&RecordRegOpenKeyExA)};
     ImportPatch enumerate_{"advapi32.dll", "RegEnumKeyExA", reinterpret_cast<void*>(&RecordRegEnumKeyExA)};
-    ImportPatch remove_{"advapi32.dll", "RegDeleteKeyA", reinterpret_cast<void*>(&RecordRegDeleteKeyA)};
+    ImportPatch remove_{"ntdll.dll", "NtDeleteKey", reinterpret_cast<void*>(&RecordNtDeleteKey)};
 };
 
 TEST_F(DeleteRegistryTreeTest, AKeyWithoutSubkeys) {
@@ -138,8 +162,8 @@ TEST_F(DeleteRegistryTreeTest, AKeyWithoutSubkeys) {
     EXPECT_TRUE(KeyExists("Other"));
     ASSERT_EQ(1u, calls_.opens.size());
     EXPECT_EQ("Leaf", calls_.opens[0].name);
-    EXPECT_EQ(0u, calls_.opens[0].options);
-    EXPECT_EQ(static_cast<REGSAM>(0x10008), calls_.opens[0].access);
+    EXPECT_EQ(static_cast<DWORD>(REG_OPTION_OPEN_LINK), calls_.opens[0].options);
+    EXPECT_EQ(kRemovalAccess, calls_.opens[0].access);
     EXPECT_EQ((std::vector<std::pair<DWORD, DWORD>>{{0, 256}}), calls_.enumerations);
     EXPECT_EQ(std::vector<std::string>{"Leaf"}, calls_.deletions);
 }
@@ -183,14 +207,23 @@ TEST_F(DeleteRegistryTreeTest, RemovesAWholeTreeDeepestFirst) {
     };
     ASSERT_EQ(4u, calls_.deletions.size());
     EXPECT_LT(at("W"), at("U"));
-    EXPECT_LT(at("U"), at(Under("T")));
-    EXPECT_LT(at("V"), at(Under("T")));
-    EXPECT_EQ(Under("T"), calls_.deletions.back()) << "the caller's key goes last";
+    EXPECT_LT(at("U"), at("T"));
+    EXPECT_LT(at("V"), at("T"));
+    EXPECT_EQ("T", calls_.deletions.back()) << "the caller's key goes last";
     for (const auto& enumeration : calls_.enumerations) {
         EXPECT_EQ(0u, enumeration.first);
         EXPECT_EQ(256u, enumeration.second);
     }
-    for (const auto& open : calls_.opens) EXPECT_EQ(static_cast<REGSAM>(0x10008), open.access) << open.name;
+    // Level by level, none followed if it is a link; the levels above the
+    // key named are only passed through.
+    const std::vector<std::string> removed = {"T", "U", "V", "W"};
+    ASSERT_EQ(6u, calls_.opens.size());
+    for (const auto& open : calls_.opens) {
+        EXPECT_EQ(std::string::npos, open.name.find('\\')) << open.name;
+        EXPECT_EQ(static_cast<DWORD>(REG_OPTION_OPEN_LINK), open.options) << open.name;
+        const bool isRemoved = std::find(removed.begin(), removed.end(), open.name) != removed.end();
+        EXPECT_EQ(isRemoved ? kRemovalAccess : KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, open.access) << open.name;
+    }
 }
 
 TEST_F(DeleteRegistryTreeTest, ASubkeyNameLongerThan255BytesStopsTheRemoval) {
@@ -225,3 +258,82 @@ TEST_F(DeleteRegistryTreeTest, ARefusedDeletionTwoLevelsDownEndsTheWholeRemoval)
 }
 
 }  // namespace
+
+// ---- link keys --------------------------------------------------------------
+
+namespace {
+
+// A link key at `path` pointing at the kernel name `target`.
+bool MakeLinkKey(const std::string& path, const std::wstring& target) {
+    UniqueRegKey link;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, Wide(Under(path)).c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
+                        KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.put(), nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    // The link's path counts no terminator.
+    return RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                          static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// Whether the key itself is there, a link key as the link.
+bool KeyItselfExists(const std::string& path) {
+    UniqueRegKey key;
+    return RegOpenKeyExW(HKEY_CURRENT_USER, Wide(Under(path)).c_str(), REG_OPTION_OPEN_LINK, KEY_READ, key.put()) ==
+           ERROR_SUCCESS;
+}
+
+DWORD ValueCount(const std::string& path) {
+    UniqueRegKey key;
+    DWORD values = 0;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(Under(path)).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS ||
+        RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS) {
+        return 0;
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST_F(DeleteRegistryTreeTest, LinkKeysGoAsThemselvesAndWhatTheyPointToStays) {
+    const std::vector<std::string> target = {"Target", "Target\\Inner", "Target\\Inner\\Deep"};
+    for (const std::string& path : target) ASSERT_TRUE(CreateKeyWithValues(path)) << path;
+    const UniqueRegKey base = OpenBase();
+    ASSERT_TRUE(base);
+    const std::wstring targetName = KernelName(base.get()) + L"\\Target";
+    ASSERT_NE(L"\\Target", targetName);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> tree;  // ordinary keys, with values
+        const char* link;               // pointing at "Target"
+        const char* removed;            // given to the removal
+        LONG expected;
+        std::vector<std::string> gone;  // all other keys of the case stay
+    } cases[] = {
+        {"a link in the tree", {"A", "A\\U"}, "A\\L", "A", ERROR_SUCCESS, {"A", "A\\U", "A\\L"}},
+        {"a link two levels down", {"B", "B\\U", "B\\U\\V"}, "B\\U\\L", "B", ERROR_SUCCESS,
+         {"B", "B\\U", "B\\U\\V", "B\\U\\L"}},
+        {"the key named is a link", {}, "C", "C", ERROR_SUCCESS, {"C"}},
+        {"a link above the key named", {}, "D", "D\\Inner", ERROR_CANT_RESOLVE_FILENAME, {}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& path : c.tree) ASSERT_TRUE(CreateKeyWithValues(path)) << c.what << ": " << path;
+        ASSERT_TRUE(MakeLinkKey(c.link, targetName)) << c.what;
+        ASSERT_TRUE(KeyExists(std::string(c.link) + "\\Inner\\Deep")) << c.what << ": the link leads to the target";
+
+        EXPECT_EQ(c.expected, DeleteRegistryTree(HKEY_CURRENT_USER, Under(c.removed).c_str())) << c.what;
+
+        for (const std::string& path : target) {
+            EXPECT_TRUE(KeyItselfExists(path)) << c.what << ": " << path << " must stay";
+            EXPECT_EQ(2u, ValueCount(path)) << c.what << ": the values of " << path;
+        }
+        std::vector<std::string> all = c.tree;
+        all.push_back(c.link);
+        for (const std::string& path : all) {
+            const bool gone = std::find(c.gone.begin(), c.gone.end(), path) != c.gone.end();
+            EXPECT_EQ(!gone, KeyItselfExists(path)) << c.what << ": " << path;
+        }
+    }
+    EXPECT_EQ(ERROR_SUCCESS, DeleteRegistryTree(HKEY_CURRENT_USER, kBase)) << "the tests' own key, links and all";
+}
