@@ -11,6 +11,7 @@
 # is printed); callers go on with the 64-bit suite either way.
 #   setup-i386.sh --check   changes nothing (no root needed): exit 0 when
 #                           Wine can run 32-bit programs here, 3 otherwise
+#                           (and always when QVUD_NO_I386 is set)
 set -eu
 
 binfmt=/proc/sys/fs/binfmt_misc
@@ -29,6 +30,10 @@ runs32() { "$tiny" >/dev/null 2>&1; }
 wine32_runs() { [ -x "$wine32_loader" ] && "$wine32_loader" --version >/dev/null 2>&1; }
 
 if [ "${1:-}" = "--check" ]; then
+    if [ -n "${QVUD_NO_I386:-}" ]; then
+        echo "32-bit programs are turned off here (QVUD_NO_I386 is set)"
+        exit 3
+    fi
     if ! runs32; then
         echo "32-bit x86 programs do not run on this machine (no i386 entry in $binfmt; run scripts/setup-i386.sh as root)"
         exit 3
