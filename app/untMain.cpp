@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "removal/RemovalLock.h"
+#include "vcl/Dialogs.h"
 #include "vcl/Printers.h"
 #include "vcl/SysUtils.h"
 #include "vcl/UniqueHandle.h"
@@ -37,6 +39,53 @@ public:
 private:
     HGLOBAL block_;
     void* data_;
+};
+
+// Makes a press of the button while a run is in progress start nothing: the
+// spooler commands and message boxes let clicks through mid-run.
+class RunGuard {
+public:
+    explicit RunGuard(bool& running) : running_(running) { running_ = true; }
+    ~RunGuard() { running_ = false; }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+private:
+    bool& running_;
+};
+
+// The run as the window shows it: the progress bar, the status label, the
+// animation, message boxes, and the lists rebuilt by discovery.
+class FormReporter : public RemovalReporter {
+public:
+    explicit FormReporter(TForm1& form) : form_(form) {}
+    void Progress(int position) override { form_.ProgressBar1->SetPosition(position); }
+    void Status(const std::string& text) override { form_.lblSt->SetCaption(text); }
+    void Animation(bool playing) override {
+        // Plays the clip from frame 14 on; stopped, it stands on frame 1.
+        form_.Animate1->SetStartFrame(playing ? 14 : 1);
+        form_.Animate1->SetActive(playing);
+    }
+    void Message(const std::string& text) override { ShowMessage(text); }
+    void PrintersChanged() override {
+        form_.lstPList->Items.Clear();
+        form_.lstDList->Items.Clear();
+        form_.FormCreate(nullptr);
+    }
+
+private:
+    TForm1& form_;
+};
+
+// The hidden memo memWK as the buffer the setup information files are read into.
+class MemoTextBuffer : public InfTextBuffer {
+public:
+    explicit MemoTextBuffer(TMemo& memo) : memo_(memo) {}
+    void LoadFromFile(const std::string& fileName) override { memo_.Lines.LoadFromFile(fileName); }
+    std::string Text() const override { return memo_.Text(); }
+
+private:
+    TMemo& memo_;
 };
 
 }  // namespace
@@ -85,6 +134,39 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
             lblSt->SetCaption("Initialize" ":Run Time Error<" + e.Message() + ">");
         }
     }
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/) {
+    if (removalRunning_) return;
+    RunGuard guard(removalRunning_);
+    RemovalLock lock;
+    if (!lock.Held()) {
+        ShowMessage(kAnotherRemovalRunning);
+        return;
+    }
+
+    // The selected printer is taken once: clicks on the list during the run
+    // do not change what it works on.
+    RemovalRequest request;
+    const int selected = lstPList->ItemIndex();
+    if (selected != -1) request.printers.push_back({lstPList->Items[selected], lstDList->Items[selected]});
+    request.listedCount = lstPList->Items.Count();
+
+    FormReporter reporter(*this);
+    MemoTextBuffer textBuffer(*memWK);
+    RunRemoval(request, reporter, textBuffer);
+}
+
+std::vector<FamilyPrinter> ListFamilyPrinters() {
+    std::vector<FamilyPrinter> family;
+    TPrinter* printer = Printer();
+    printer->Refresh();
+    for (const std::string& printerName : printer->Printers()) {
+        std::string driverName;
+        if (GetPrinterDriverName(printerName, driverName) == 0 && IsFamilyDriver(driverName))
+            family.push_back({printerName, driverName});
+    }
+    return family;
 }
 
 int GetPrinterDriverName(const std::string& printerName, std::string& driverName) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "removal/RemovalRun.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 
@@ -40,3 +42,7 @@ int GetPrinterDriverName(const std::string& printerName, std::string& driverName
 
 // True when the driver name holds a family token ("QAL ", then "QEM ").
 bool IsFamilyDriver(const std::string& driverName);
+
+// Every printer of the spooler whose driver is a family driver, in the
+// spooler's order: what discovery lists, for callers without the window.
+std::vector<FamilyPrinter> ListFamilyPrinters();

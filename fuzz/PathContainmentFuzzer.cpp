@@ -1,6 +1,8 @@
-// StaysInside: whenever it lets a path through, a plain resolver of the
-// whole path (parent and tail read as one text, as Windows reads it) puts
-// the result strictly below the parent.
+// StaysInside and KeyStaysInside: whenever one lets a path through, a plain
+// resolver of the whole path (parent and tail read as one text, as Windows
+// reads it) puts the result strictly below the parent. File paths resolve
+// "." and ".." and lose trailing dots and blanks; key paths only skip empty
+// components.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,10 +16,11 @@
 namespace {
 
 // Components of `path` after "." and ".." are resolved and empty ones
-// dropped. Windows strips trailing dots and blanks from a name; a name made
-// of nothing else is taken as the worst it could mean, a step up.
+// dropped. Windows strips trailing dots and blanks from a file name; a name
+// made of nothing else is taken as the worst it could mean, a step up. A key
+// path (`key`) only drops empty components: every other one is a name.
 std::vector<std::string> Resolve(const std::vector<bool>& lead, std::string_view path,
-                                 const char* separators) {
+                                 const char* separators, bool key) {
     const std::vector<bool> starts = ReferenceCharStarts(lead, path);
     std::vector<std::string> stack;
     std::string component;
@@ -28,7 +31,9 @@ std::vector<std::string> Resolve(const std::vector<bool>& lead, std::string_view
             component.push_back(path[i]);
             continue;
         }
-        if (!component.empty() && component != ".") {
+        if (key) {
+            if (!component.empty()) stack.push_back(component);
+        } else if (!component.empty() && component != ".") {
             std::string name = component;
             while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
             if (component == ".." || name.empty()) {
@@ -71,14 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput in(data, size);
     std::vector<bool> lead;
     const LeadByteTable table = in.Table(&lead);
-    const char* separators = (in.Byte() & 1) ? "\\/" : "\\";
+    const std::uint8_t kind = in.Byte() % 3;
+    const bool key = kind == 2;
+    const char* separators = kind == 0 ? "\\/" : "\\";
     const std::string parent = PathText(in, 24);
     const std::string tail = PathText(in, 40);
 
-    if (!StaysInside(table, parent, tail, separators)) return 0;
+    const bool inside = key ? KeyStaysInside(table, parent, tail) : StaysInside(table, parent, tail, separators);
+    if (!inside) return 0;
 
-    const std::vector<std::string> below = Resolve(lead, parent, separators);
-    const std::vector<std::string> whole = Resolve(lead, parent + tail, separators);
+    const std::vector<std::string> below = Resolve(lead, parent, separators, key);
+    const std::vector<std::string> whole = Resolve(lead, parent + tail, separators, key);
     FUZZ_CHECK(whole.size() > below.size());
     for (std::size_t i = 0; i < below.size(); ++i) FUZZ_CHECK(SameName(below[i], whole[i]));
     return 0;

@@ -4,6 +4,7 @@
 #include "vcl/Controls.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
+#include "vcl/TextFile.h"
 
 namespace {
 
@@ -26,27 +27,55 @@ private:
     Sysutils::TSearchRec& rec_;
 };
 
-bool HoldsFamilyMarker(const TMemo& textBuffer) {
+bool HoldsFamilyMarker(const InfTextBuffer& textBuffer) {
     for (const char* marker : kFamilyMarkers)
         if (Sysutils::AnsiPos(marker, textBuffer.Text()) > 0) return true;
     return false;
 }
 
+class MemoBuffer : public InfTextBuffer {
+public:
+    explicit MemoBuffer(TMemo& memo) : memo_(memo) {}
+    void LoadFromFile(const std::string& fileName) override { memo_.Lines.LoadFromFile(fileName); }
+    std::string Text() const override { return memo_.Text(); }
+
+private:
+    TMemo& memo_;
+};
+
 }  // namespace
+
+void PlainTextBuffer::LoadFromFile(const std::string& fileName) { text_ = LoadTextFile(fileName); }
+
+void UninstallFamilyInfFiles(const std::string& windowsDir, SetupUninstallOEMInfAProc uninstall,
+                             InfTextBuffer& textBuffer,
+                             const std::function<void(const std::string& message, const std::string& name)>& refused) {
+    ForEachFamilyInfFile(windowsDir, textBuffer, [&](const std::string& name) {
+        if (!uninstall(name.c_str(), kForceDelete, nullptr)) {
+            DWORD code = GetLastError();
+            refused(kUninstallFailed + ErrorCodeText(code), name);
+        }
+    });
+}
 
 void UninstallFamilyInfFiles(const std::string& windowsDir, SetupUninstallOEMInfAProc uninstall,
                              TMemo& textBuffer) {
+    MemoBuffer buffer(textBuffer);
+    UninstallFamilyInfFiles(windowsDir, uninstall, buffer,
+                            [](const std::string& message, const std::string&) { ShowMessage(message); });
+}
+
+// The cleanup and the dry run share this walk.
+void ForEachFamilyInfFile(const std::string& windowsDir, InfTextBuffer& textBuffer,
+                          const std::function<void(const std::string& name)>& familyFile) {
     Sysutils::TSearchRec rec;
     SearchGuard guard(rec);
     if (Sysutils::FindFirst(windowsDir + kInfPattern, Sysutils::faDirectory, rec) != 0) return;
     do {
         // Equality, not a bit test: read-only, "normal" and flagged files are not ours to read.
         if (rec.Attr != Sysutils::faArchive) continue;
-        textBuffer.Lines.LoadFromFile(windowsDir + kInfFolder + rec.Name);
-        if (!HoldsFamilyMarker(textBuffer)) continue;
-        if (!uninstall(rec.Name.c_str(), kForceDelete, nullptr)) {
-            DWORD code = GetLastError();
-            ShowMessage(kUninstallFailed + ErrorCodeText(code));
-        }
+        textBuffer.LoadFromFile(windowsDir + kInfFolder + rec.Name);
+        if (HoldsFamilyMarker(textBuffer)) familyFile(rec.Name);
     } while (Sysutils::FindNext(rec) == 0);
 }
+

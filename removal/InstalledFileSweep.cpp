@@ -1,8 +1,12 @@
 #include "removal/InstalledFileSweep.h"
 
+#include <utility>
+#include <vector>
+
 #include <windows.h>
 
 #include "removal/PathContainment.h"
+#include "removal/RemovalPlan.h"
 #include "sysops/FileRemoval.h"
 #include "sysops/GuardedRemoval.h"
 #include "vcl/SysUtils.h"
@@ -150,11 +154,21 @@ void DeleteDriverFolders(const std::string& pattern) {
     } while (FindNextFileA(search.get(), &entry));
 }
 
+// The shared data folder of the family goes only with the last family
+// printer: when the printers swept are all the printers there were.
+bool AllPrintersSwept(const std::vector<std::string>& printerNames, int printerCount) {
+    return printerCount == static_cast<int>(printerNames.size());
+}
+
 }  // namespace
 
 void SweepInstalledFiles(const std::string& windowsDir, const std::string& printerName,
                          int printerCount) {
-    const std::string printerPart = Copy(printerName, 5, 100);
+    SweepInstalledFiles(windowsDir, std::vector<std::string>{printerName}, printerCount);
+}
+
+void SweepInstalledFiles(const std::string& windowsDir, const std::vector<std::string>& printerNames,
+                         int printerCount) {
     bool subfolderLeft = false;
     for (const CatalogueStep& step : kCatalogue) {
         const std::string path = step.base == Base::WindowsDir ? windowsDir + step.path : step.path;
@@ -163,13 +177,17 @@ void SweepInstalledFiles(const std::string& windowsDir, const std::string& print
             RemoveFile(path);
             break;
         case Action::RemovePrinterTpd:
-            if (StaysInFolder(path, printerPart + ".TPD")) RemoveFile(path + printerPart + ".TPD");
+            for (const std::string& printerName : printerNames) {
+                const std::string printerPart = Copy(printerName, 5, 100);
+                if (StaysInFolder(path, printerPart + ".TPD")) RemoveFile(path + printerPart + ".TPD");
+            }
             break;
         case Action::ShellDeletePrinterFolder:
-            if (StaysInFolder(path, printerName)) GuardedShellDeleteFolder(path + printerName);
+            for (const std::string& printerName : printerNames)
+                if (StaysInFolder(path, printerName)) GuardedShellDeleteFolder(path + printerName);
             break;
         case Action::ShellDeleteIfSinglePrinter:
-            if (printerCount == 1) GuardedShellDeleteFolder(path);
+            if (AllPrintersSwept(printerNames, printerCount)) GuardedShellDeleteFolder(path);
             break;
         case Action::TestSubfolder:
             subfolderLeft = GuardedHasSubfolder(path) != 0;
@@ -191,6 +209,142 @@ void SweepInstalledFiles(const std::string& windowsDir, const std::string& print
             break;
         case Action::RemoveFamilyArchiveFiles:
             RemoveArchiveFiles(path, true);
+            break;
+        }
+    }
+}
+
+// ---- The dry run: the same table, nothing deleted ---------------------------
+
+namespace {
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+bool Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+// DeleteFileA takes files only, and no read-only one. A guarded deletion is
+// skipped below a link.
+void PlanFile(const std::string& path, bool guarded, RemovalPlan& plan) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || plan.Covers(path)) return;
+    if (guarded && LinkAbove(path)) return;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return;
+    plan.Add("file", path);
+}
+
+// The shell's delete, and the folder-tree removal, take a folder with
+// everything in it; the guarded shell delete takes no link, nor anything
+// below one.
+void PlanFolder(const std::string& path, bool guarded, RemovalPlan& plan) {
+    if (!Exists(path) || plan.Covers(path)) return;
+    if (guarded && (IsLink(path) || LinkAbove(path))) return;
+    plan.Add("folder", path);
+}
+
+// The entries of a listing other than "." and "..": name and attribute word.
+std::vector<std::pair<std::string, DWORD>> Listing(const std::string& pattern) {
+    std::vector<std::pair<std::string, DWORD>> entries;
+    WIN32_FIND_DATAA entry{};
+    UniqueFindHandle search(FindFirstFileA(pattern.c_str(), &entry));
+    if (!search) return entries;
+    do {
+        const std::string name = entry.cFileName;
+        if (name != "." && name != "..") entries.emplace_back(name, entry.dwFileAttributes);
+    } while (FindNextFileA(search.get(), &entry));
+    return entries;
+}
+
+void PlanArchiveFiles(const std::string& pattern, bool familyNamesOnly, RemovalPlan& plan) {
+    const std::string folder = FolderOf(pattern);
+    Sysutils::TSearchRec rec;
+    if (Sysutils::FindFirst(pattern, Sysutils::faDirectory, rec) == 0) {
+        do {
+            if (rec.Attr != Sysutils::faArchive) continue;
+            if (familyNamesOnly && !ContainsAny(rec.Name, kDriverFileTokens)) continue;
+            if (!IsPlainListedName(rec.Name)) continue;
+            if (!plan.Covers(folder + rec.Name)) plan.Add("file", folder + rec.Name);
+        } while (Sysutils::FindNext(rec) == 0);
+    }
+    Sysutils::FindClose(rec);
+}
+
+// RemoveDir takes the folder only when the rows before it emptied it.
+void PlanEmptiedFolder(const std::string& path, RemovalPlan& plan) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
+    if (plan.Covers(path)) return;
+    for (const auto& entry : Listing(path + "\\*"))
+        if (!plan.Covers(path + "\\" + entry.first)) return;
+    plan.Add("folder", path);
+}
+
+void PlanDriverFolders(const std::string& pattern, RemovalPlan& plan) {
+    const std::string folder = FolderOf(pattern);
+    for (const auto& entry : Listing(pattern)) {
+        if ((entry.second & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
+        if (!IsPlainListedName(entry.first)) continue;
+        const std::string folded = LowerCase(entry.first);
+        bool named = false;
+        for (const char* token : kDriverFolderTokens)
+            if (!named && Sysutils::AnsiPos(LowerCase(token), folded) > 0) named = true;
+        if (named) PlanFolder(folder + entry.first, false, plan);
+    }
+}
+
+// HasSubfolder as it will answer once the planned items are gone; a link on
+// the way counts as a subfolder left.
+bool SubfolderLeft(const std::string& pattern, const RemovalPlan& plan) {
+    const std::string folder = FolderOf(pattern);
+    if (IsLink(folder.substr(0, folder.size() - 1)) || LinkAbove(folder.substr(0, folder.size() - 1))) return true;
+    for (const auto& entry : Listing(pattern))
+        if ((entry.second & FILE_ATTRIBUTE_DIRECTORY) && !plan.Covers(folder + entry.first)) return true;
+    return false;
+}
+
+}  // namespace
+
+void PlanInstalledFiles(const std::string& windowsDir, const std::vector<std::string>& printerNames,
+                        int printerCount, RemovalPlan& plan) {
+    bool subfolderLeft = false;
+    for (const CatalogueStep& step : kCatalogue) {
+        const std::string path = step.base == Base::WindowsDir ? windowsDir + step.path : step.path;
+        switch (step.action) {
+        case Action::RemoveFile:
+            PlanFile(path, false, plan);
+            break;
+        case Action::RemovePrinterTpd:
+            for (const std::string& printerName : printerNames) {
+                const std::string printerPart = Copy(printerName, 5, 100);
+                if (StaysInFolder(path, printerPart + ".TPD")) PlanFile(path + printerPart + ".TPD", false, plan);
+            }
+            break;
+        case Action::ShellDeletePrinterFolder:
+            for (const std::string& printerName : printerNames)
+                if (StaysInFolder(path, printerName)) PlanFolder(path + printerName, true, plan);
+            break;
+        case Action::ShellDeleteIfSinglePrinter:
+            if (AllPrintersSwept(printerNames, printerCount)) PlanFolder(path, true, plan);
+            break;
+        case Action::TestSubfolder:
+            subfolderLeft = SubfolderLeft(path, plan);
+            break;
+        case Action::ShellDeleteIfNoSubfolder:
+            if (!subfolderLeft) PlanFolder(path, true, plan);
+            break;
+        case Action::RemoveFileIfNoSubfolder:
+            if (!subfolderLeft) PlanFile(path, true, plan);
+            break;
+        case Action::RemoveArchiveFiles:
+            PlanArchiveFiles(path, false, plan);
+            break;
+        case Action::RemoveEmptyFolder:
+            PlanEmptiedFolder(path, plan);
+            break;
+        case Action::DeleteDriverFolders:
+            PlanDriverFolders(path, plan);
+            break;
+        case Action::RemoveFamilyArchiveFiles:
+            PlanArchiveFiles(path, true, plan);
             break;
         }
     }

@@ -12,16 +12,17 @@ bool IsSeparatorAt(const LeadByteTable& table, std::string_view text, std::size_
            IsCharStart(table, text, index);
 }
 
-// Windows strips trailing dots and blanks from a name, so a component made of
-// nothing else ("...", ". .", " ") can come to name the folder it stands in.
+// Windows strips trailing dots and blanks from a file name, so a component
+// made of nothing else ("...", ". .", " ") can come to name the folder it
+// stands in.
 bool IsOnlyDotsAndBlanks(std::string_view component) {
     return component.find_first_not_of(". ") == std::string_view::npos;
 }
 
-}  // namespace
+enum class Namespace { Files, Registry };
 
-bool StaysInside(const LeadByteTable& table, const std::string& parent, const std::string& tail,
-                 const char* separators) {
+bool Contained(const LeadByteTable& table, const std::string& parent, const std::string& tail,
+               const char* separators, Namespace where) {
     // Windows reads the two as one text: a lead byte that ends the parent
     // takes the tail's first byte along, which then splits nothing.
     const std::string path = parent + tail;
@@ -29,7 +30,7 @@ bool StaysInside(const LeadByteTable& table, const std::string& parent, const st
 
     // The shell's delete and the file search expand wildcards: "*" as a
     // printer name would reach every folder beside its own.
-    if (tail.find_first_of("*?") != std::string::npos) return false;
+    if (where == Namespace::Files && tail.find_first_of("*?") != std::string::npos) return false;
 
     // Without a separator at the seam the tail's first component would
     // lengthen the parent's last name and name a sibling of the parent.
@@ -44,14 +45,28 @@ bool StaysInside(const LeadByteTable& table, const std::string& parent, const st
         if (i < path.size() && !IsSeparatorAt(table, path, i, separators)) continue;
         const std::string_view component(path.data() + start, i - start);
         start = i + 1;
-        if (component.empty() || component == ".") continue;
-        if (component == "..") {
-            if (depth == 0) return false;  // above the parent, whatever follows
-            --depth;
-            continue;
+        if (component.empty()) continue;
+        if (where == Namespace::Files) {
+            if (component == ".") continue;
+            if (component == "..") {
+                if (depth == 0) return false;  // above the parent, whatever follows
+                --depth;
+                continue;
+            }
+            if (IsOnlyDotsAndBlanks(component)) return false;
         }
-        if (IsOnlyDotsAndBlanks(component)) return false;
         ++depth;
     }
     return depth > 0;
+}
+
+}  // namespace
+
+bool StaysInside(const LeadByteTable& table, const std::string& parent, const std::string& tail,
+                 const char* separators) {
+    return Contained(table, parent, tail, separators, Namespace::Files);
+}
+
+bool KeyStaysInside(const LeadByteTable& table, const std::string& parentKey, const std::string& tail) {
+    return Contained(table, parentKey, tail, "\\", Namespace::Registry);
 }

@@ -116,10 +116,7 @@ int DeleteFolderTreeW(const wchar_t* path) {
                 // A junction or symbolic link goes as itself and is never
                 // entered. The attribute is what tells: some file systems
                 // report no tag. One that stays keeps this folder.
-                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                    RemoveDirectoryW(entryPath);
-                else
-                    DeleteFileW(entryPath);
+                RemoveLinkItself(entryPath);
             } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
                 // A subfolder that stays keeps this folder too: the rest of
                 // the listing is left alone.

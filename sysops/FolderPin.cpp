@@ -45,6 +45,22 @@ PinOutcome PinFolder(const wchar_t* path, UniqueFileHandle& held) {
     return PinOutcome::Held;
 }
 
+bool RemoveLinkItself(const wchar_t* path) {
+    const UniqueFileHandle link(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!link) return false;
+    // A handle that is not the link is the target: deleting through it would
+    // remove what the link points to (an empty folder, a file).
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(link.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return false;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 PinnedFolders::PinnedFolders(const std::wstring& folder) {
     // Only "X:\..." paths: the drive root itself cannot be swapped.
     if (folder.size() < 4 || folder[1] != L':' || !IsSeparator(folder[2])) return;

@@ -20,6 +20,12 @@ enum class PinOutcome {
 // `held` when it is an ordinary folder; `held` is empty otherwise.
 PinOutcome PinFolder(const wchar_t* path, UniqueFileHandle& held);
 
+// Removes the junction or symbolic link at `path` as itself: through a handle
+// opened without following it and seen to be the link, never by a name that
+// could lead to what it points to. False when the link stays (also when the
+// file system opens the target in spite of the flag).
+bool RemoveLinkItself(const wchar_t* path);
+
 // Holds every folder of an absolute path "X:\a\b...", from the first below
 // the drive root down to the last, for as long as the object lives. Outcome()
 // is Held only when all of them are held; the first folder that is missing or

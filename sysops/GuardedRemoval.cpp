@@ -55,11 +55,7 @@ bool EmptyHeldFolder(const std::wstring& folder) {
         const std::wstring path = folder + L"\\" + name;
         const DWORD attributes = entry.dwFileAttributes;
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                RemoveDirectoryW(path.c_str());
-            else
-                DeleteFileW(path.c_str());
-            if (Exists(path)) linkFree = false;
+            if (!RemoveLinkItself(path.c_str()) || Exists(path)) linkFree = false;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             {
                 UniqueFileHandle held;

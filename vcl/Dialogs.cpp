@@ -5,5 +5,5 @@
 #include "vcl/Forms.h"
 
 void ShowMessage(const std::string& message) {
-    MessageBoxA(Application->Handle(), message.c_str(), Application->Title().c_str(), MB_OK);
+    Application->ShowMessageBox(message, Application->Title(), MB_OK);
 }

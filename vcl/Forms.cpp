@@ -35,9 +35,38 @@ UniqueGdiObject MakeFont(const TFormDescription& d, int height, int weight) {
                                        DEFAULT_PITCH | FF_DONTCARE, d.FontName));
 }
 
+// What the shell shows beside the window when the session is to end while
+// a handler runs.
+const wchar_t kBusyReason[] = L"Work is in progress. Closing now would leave it half done.";
+
 }  // namespace
 
 TApplication* Application = &theApplication;
+
+// Counts a running event handler. The end of the Windows session is refused
+// from the first to the last (see WM_QUERYENDSESSION), and a close held
+// meanwhile is asked again once the last one has returned, when nothing of
+// the form is in use any more.
+class HandlerScope {
+public:
+    explicit HandlerScope(TForm& form) : form_(form) {
+        if (form_.handlerDepth_++ == 0 && form_.hwnd_) ShutdownBlockReasonCreate(form_.hwnd_, kBusyReason);
+    }
+    ~HandlerScope() {
+        if (--form_.handlerDepth_ > 0 || !form_.hwnd_) return;
+        ShutdownBlockReasonDestroy(form_.hwnd_);
+        if (form_.closePending_) {
+            form_.closePending_ = false;
+            form_.closing_ = true;
+            PostMessageA(form_.hwnd_, WM_CLOSE, 0, 0);
+        }
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    TForm& form_;
+};
 
 // ---- TForm -----------------------------------------------------------------
 
@@ -63,8 +92,12 @@ TForm::TForm(const TFormDescription& d) {
     boldFont_ = MakeFont(d, Scale(d.FontHeight), FW_BOLD);
 
     // A tool window of fixed size: caption, system menu and close box only.
+    // The form that becomes the main form also gets a taskbar button and an
+    // Alt+Tab entry, which a tool window has not by itself: there is no
+    // other window of the application to carry them.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
+    const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT |
+                          (Application->MainForm() == nullptr ? WS_EX_APPWINDOW : 0);
     RECT frame{0, 0, Scale(d.ClientWidth), Scale(d.ClientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
@@ -83,22 +116,44 @@ TForm::~TForm() {
 
 int TForm::Scale(int pixelsAt96) const { return MulDiv(pixelsAt96, dpi_, 96); }
 
-void TForm::DoCreate() {
-    if (!OnCreate) return;
+void TForm::RunHandler(const std::function<void()>& handler) {
+    // Input that was already queued behind the held close (a click during
+    // the handler's last steps) starts no new work: the form is closing.
+    if (closing_) return;
+    HandlerScope scope(*this);
     try {
-        OnCreate(this);
+        handler();
     } catch (...) {
         Application->HandleException();
     }
 }
 
+void TForm::DoCreate() {
+    if (!OnCreate) return;
+    RunHandler([this] { OnCreate(this); });
+}
+
 void TForm::Show() {
+    // Showing activates the form, which puts the focus on the first control
+    // in tab order (WM_ACTIVATE).
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
 }
 
 void TForm::Close() {
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (hwnd_) SendMessageA(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void TForm::SaveFocus() {
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+}
+
+void TForm::RestoreFocus() {
+    HWND target = lastFocus_;
+    if (!target || !IsChild(hwnd_, target) || !IsWindowVisible(target) || !IsWindowEnabled(target))
+        target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    if (target) SetFocus(target);
 }
 
 void TForm::ApplyTabOrder(const std::vector<TControl*>& tabOrder) {
@@ -142,11 +197,8 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             HWND child = reinterpret_cast<HWND>(lParam);
             auto* control = reinterpret_cast<TControl*>(GetWindowLongPtrA(child, GWLP_USERDATA));
             if (control && GetParent(child) == hwnd_) {
-                try {
-                    control->Notify(HIWORD(wParam));
-                } catch (...) {
-                    Application->HandleException();
-                }
+                const WORD code = HIWORD(wParam);
+                RunHandler([control, code] { control->Notify(code); });
                 return 0;
             }
         }
@@ -158,11 +210,40 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_ACTIVATE:
+        // As a dialog does: the focus is noted when the form is left (for a
+        // message box or another program) and given back when it returns.
+        // Without this no control would have it, and Space or Enter would do
+        // nothing until Tab was pressed.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            SaveFocus();
+        } else if (!HIWORD(wParam)) {
+            RestoreFocus();
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        // The form itself takes no keys: the focus goes on to its control.
+        RestoreFocus();
+        return 0;
     case WM_CLOSE:
+        // A handler that pumps messages (a command's wait, a message box)
+        // lets close requests in; destroying the window then would pull the
+        // controls out from under it. The close waits for the handler to
+        // return (see HandlerScope).
+        if (handlerDepth_ > 0) {
+            closePending_ = true;
+            return 0;
+        }
         // Closing the main form ends the message loop and with it the program.
         DestroyWindow(hwnd_);
         if (Application->MainForm() == this) PostQuitMessage(0);
         return 0;
+    case WM_QUERYENDSESSION:
+        // The session must not end in the middle of a handler's work; the
+        // reason was handed to the shell when the handler began.
+        if (handlerDepth_ > 0) return FALSE;
+        break;
     default:
         break;
     }
@@ -219,7 +300,18 @@ void TApplication::HandleException() {
 }
 
 void TApplication::ShowErrorBox(const std::string& message) {
-    MessageBoxA(Handle(), message.c_str(), Title().c_str(), MB_ICONERROR | MB_OK);
+    ShowMessageBox(message, Title(), MB_ICONERROR | MB_OK);
+}
+
+int TApplication::ShowMessageBox(const std::string& text, const std::string& caption, UINT flags) {
+    // The focus is noted before the box can take it away; the form gives it
+    // back when it is active again, and here once more in case the box's end
+    // brought no fresh activation.
+    TForm* main = MainForm();
+    if (main && main->Handle()) main->SaveFocus();
+    const int result = ::MessageBoxA(Handle(), text.c_str(), caption.c_str(), flags);
+    if (main && main->Handle() && GetActiveWindow() == main->Handle()) main->RestoreFocus();
+    return result;
 }
 
 std::string TApplication::Title() const {

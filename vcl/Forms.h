@@ -1,7 +1,10 @@
 // The application object and the form: a top-level window that owns its
 // controls, scales a 96-dpi layout to the screen and routes control
 // notifications to event handlers. An exception that escapes a handler is
-// shown in the error box and the message loop goes on.
+// shown in the error box and the message loop goes on. While a handler runs,
+// a request to close the form waits until it returns and the end of the
+// Windows session is refused. The control that last had the keyboard focus
+// gets it back whenever the form is activated again.
 #pragma once
 
 #include <functional>
@@ -61,7 +64,16 @@ public:
     // Fires OnCreate, sending an escaping Exception to the error box.
     void DoCreate();
     void Show();
+    // Asks the form to close, as the close box does (WM_CLOSE).
     void Close();
+
+    // True while one of the form's event handlers is running.
+    bool InHandler() const { return handlerDepth_ > 0; }
+
+    // Remembers which control has the keyboard focus, and gives it back (or,
+    // when it cannot take it, the first control in tab order).
+    void SaveFocus();
+    void RestoreFocus();
 
 protected:
     // Stacks the controls for focus moves: the tab-stop controls first, in
@@ -69,10 +81,19 @@ protected:
     void ApplyTabOrder(const std::vector<TControl*>& tabOrder);
 
 private:
+    friend class HandlerScope;
+
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Runs an event handler: counted in handlerDepth_, and an exception it
+    // throws goes to the error box.
+    void RunHandler(const std::function<void()>& handler);
 
     HWND hwnd_ = nullptr;
+    int handlerDepth_ = 0;      // event handlers running, nested ones counted
+    bool closePending_ = false; // a close was asked while a handler ran
+    bool closing_ = false;      // the held close has been asked again; no handler runs now
+    HWND lastFocus_ = nullptr;  // the control that had the focus when the form was left
     int dpi_ = 96;
     UniqueGdiObject font_;
     UniqueGdiObject boldFont_;
@@ -105,6 +126,10 @@ public:
     // Exception, an empty text for anything else. Call inside a catch block.
     void HandleException();
     void ShowErrorBox(const std::string& message);
+
+    // A modal message box owned by the main form. The control that had the
+    // keyboard focus has it again when the box is closed.
+    int ShowMessageBox(const std::string& text, const std::string& caption, UINT flags);
 
     // The executable's file name without its extension.
     std::string Title() const;

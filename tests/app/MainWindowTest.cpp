@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, PrinterListCoversDriverListAndTabSkipsHiddenControls) {
     }
 }
 
-TEST_F(MainWindowTest, IsAFixedCentredToolWindowWithCloseBoxOnly) {
+TEST_F(MainWindowTest, IsAFixedCentredToolWindowWithCloseBoxOnlyAndATaskbarButton) {
     AppDriver app;
     HWND main = app.MainWindow();
     char caption[64] = {};
@@ -139,6 +139,9 @@ TEST_F(MainWindowTest, IsAFixedCentredToolWindowWithCloseBoxOnly) {
     EXPECT_NE(0, style & WS_SYSMENU);
     EXPECT_EQ(0, style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
     EXPECT_NE(0, exStyle & WS_EX_TOOLWINDOW);
+    // An unowned tool window alone gets no taskbar button and no Alt+Tab entry.
+    EXPECT_NE(0, exStyle & WS_EX_APPWINDOW);
+    EXPECT_EQ(nullptr, GetWindow(main, GW_OWNER));
     RECT client{};
     GetClientRect(main, &client);
     const int dpi = ScreenDpi();

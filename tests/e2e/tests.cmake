@@ -13,3 +13,14 @@ add_dependencies(e2e_tests QVuDUnInstaller standin_net hold_open)
 add_executable(main_job ${CMAKE_CURRENT_LIST_DIR}/MainJob.cpp ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp)
 target_link_libraries(main_job PRIVATE qvud_testsupport)
 add_dependencies(main_job QVuDUnInstaller standin_net sample_install)
+
+# The console program QVuDRemove.exe: started as a deployment tool would
+# start it, and its command logic run in this process where a fault must be
+# injected.
+qvud_test(console_tests
+  ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleRunner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleEndToEndTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleInjectedFaultsTest.cpp
+)
+add_dependencies(console_tests QVuDRemove QVuDUnInstaller standin_net hold_open)

@@ -10,16 +10,13 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <winternl.h>
 
 #include "removal/InstalledFileSweep.h"
 #include "removal/PerPrinterData.h"
 #include "sandbox/SampleInstall.h"
-#include "support/HostLink.h"
+#include "support/Links.h"
 #include "support/MessageBoxWatcher.h"
 #include "vcl/UniqueHandle.h"
-
-extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key);
 
 namespace {
 
@@ -91,24 +88,6 @@ std::wstring FullWidthPath(const std::vector<std::string>& parts) {
     return name;
 }
 
-bool MakeRegistryLink(const std::string& path, const std::string& target) {
-    UniqueRegKey link;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
-                        KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.put(), nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    const std::wstring value = L"\\Registry\\Machine\\" + Widen(target);
-    return RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(value.data()),
-                          static_cast<DWORD>(value.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
-}
-
-// Deletes a link key as itself (tidy-up: a removal by name would follow it).
-void RemoveRegistryLink(const std::string& path) {
-    UniqueRegKey link;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, DELETE, link.put()) == ERROR_SUCCESS)
-        NtDeleteKey(link.get());
-}
-
 // Whether the key itself is there; a link key counts as itself.
 bool KeyItselfExists(const std::string& path) {
     UniqueRegKey key;
@@ -130,7 +109,7 @@ DWORD ValueCount(const std::string& path) {
 class LinkSafetyTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (host_link::UnixPath("C:\\").empty()) GTEST_SKIP() << "links are made through the host, under Wine only";
+        if (links::UnixPath("C:\\").empty()) GTEST_SKIP() << "links are made through the host, under Wine only";
         ASSERT_FALSE(sample::PathExists(kDataRoot)) << kDataRoot << " left over by an earlier test";
         ASSERT_FALSE(sample::PathExists(kTestRoot)) << kTestRoot << " left over by an earlier test";
         boxes_ = std::make_unique<MessageBoxWatcher>();
@@ -163,14 +142,14 @@ protected:
 
     // Links go first, as themselves; the trees they stood in afterwards.
     void TidyUp() {
-        for (const std::string& link : planted_) host_link::RemoveLink(link);
+        for (const std::string& link : planted_) links::RemoveLink(link);
         planted_.clear();
         for (const std::wstring& path : wide_) {
             DeleteFileW(path.c_str());
             RemoveDirectoryW(path.c_str());
         }
         wide_.clear();
-        if (linkKey_ != nullptr) RemoveRegistryLink(linkKey_);
+        if (linkKey_ != nullptr) links::RemoveRegistryLink(linkKey_);
         linkKey_ = nullptr;
         sample::RemoveKeyTree(kBranchRoot);
         sample::RemoveKeyTree(kVictimKey);
@@ -189,12 +168,12 @@ protected:
         for (const Link& link : c.links) {
             const std::string path = Resolve(link.path);
             sample::MakeFolder(path.substr(0, path.find_last_of('\\')));
-            ASSERT_TRUE(host_link::MakeFolderLink(path, kVictim)) << c.what << ": " << path;
+            ASSERT_TRUE(links::MakeFolderLink(path, kVictim)) << c.what << ": " << path;
             planted_.push_back(path);
         }
         if (c.linkKey != nullptr) {
             linkKey_ = c.linkKey;
-            ASSERT_TRUE(MakeRegistryLink(c.linkKey, kVictimKey)) << c.what;
+            ASSERT_TRUE(links::MakeRegistryLink(c.linkKey, kVictimKey)) << c.what;
         }
         for (const WideName& entry : c.wideNames) {
             const std::wstring path = Widen(Resolve(entry.folder)) + L"\\" + entry.name;

@@ -8,3 +8,7 @@
 std::string TestBinDir();
 // The build folder, as a Windows path ("Z:\..."), from QVUD_BUILD_DIR.
 std::string BuildDirForWindows();
+// The bin folder of the i686 build, with a trailing backslash: from
+// QVUD_I686_BUILD_DIR when set, otherwise "build-i686" beside the build
+// folder.
+std::string I686BinDirForWindows();

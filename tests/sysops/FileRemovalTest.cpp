@@ -12,7 +12,10 @@
 #include "SysopsTestSupport.h"
 #include "support/ImportPatch.h"
 #include "support/FileHolder.h"
+#include "support/Links.h"
 #include "sysops/FileRemoval.h"
+#include "sysops/FolderPin.h"
+#include "sysops/GuardedRemoval.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TextRules.h"
@@ -425,6 +428,212 @@ TEST_F(FolderTreeCallsTest, APathThatDoesNotFitFailsWithoutUsingAShortenedOne) {
         }
         EXPECT_TRUE(calls_.folderRemovals.empty()) << c.what;
         RemoveTreeForcibly(folder.substr(0, folder.find(L'\\', scratch.Path().size() + 1)));
+    }
+}
+
+// ---- Links ---------------------------------------------------------------
+
+// Another user's folder that a link planted in a tree leads to; it must stay
+// whole whatever is deleted through the tree.
+class Victim {
+public:
+    // An empty victim is a folder that a removal through the link could
+    // take away at once.
+    explicit Victim(const ScratchFolder& scratch, bool empty = false) : path_(scratch / L"victim"), empty_(empty) {
+        MakeFolder(path_);
+        if (empty_) return;
+        MakeFolder(path_ + L"\\Sub");
+        for (const wchar_t* file : kFiles) MakeFile(path_ + L"\\" + file);
+    }
+    const std::wstring& Path() const { return path_; }
+    bool Whole() const {
+        if (!Exists(path_)) return false;
+        for (const wchar_t* file : kFiles)
+            if (!empty_ && !Exists(path_ + L"\\" + file)) return false;
+        return true;
+    }
+
+private:
+    static constexpr const wchar_t* kFiles[] = {L"keep.txt", L"Sub\\keep.dll"};
+    std::wstring path_;
+    bool empty_;
+};
+
+bool Link(const std::wstring& link, const std::wstring& target) {
+    return links::MakeFolderLink(Narrow(link), Narrow(target));
+}
+
+// Links are made through the host; the tests' own tree removal would go
+// through them, so they are taken away as themselves first.
+class PlantedLinks {
+public:
+    ~PlantedLinks() {
+        for (auto it = links_.rbegin(); it != links_.rend(); ++it) links::RemoveLink(*it);
+    }
+    bool Plant(const std::wstring& link, const std::wstring& target) {
+        links_.push_back(Narrow(link));
+        return Link(link, target);
+    }
+
+private:
+    std::vector<std::string> links_;
+};
+
+bool HostLinksAvailable() { return !links::UnixPath("C:\\").empty(); }
+
+TEST(FolderPin, HeldFoldersCannotBeRenamedOrRemovedUntilLetGo) {
+    ScratchFolder scratch(L"pin-held");
+    const std::wstring a = scratch / L"a";
+    const std::wstring b = a + L"\\b";
+    ASSERT_TRUE(MakeFolder(a) && MakeFolder(b));
+    {
+        const PinnedFolders pinned(b);
+        ASSERT_EQ(PinOutcome::Held, pinned.Outcome());
+        for (const std::wstring& folder : {std::wstring(L"C:\\qvud-tests"), scratch.Path(), a, b}) {
+            SetLastError(0xdeadbeef);
+            EXPECT_FALSE(MoveFileW(folder.c_str(), (folder + L"-moved").c_str())) << Narrow(folder);
+            EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError()) << Narrow(folder);
+        }
+        EXPECT_FALSE(RemoveDirectoryW(b.c_str())) << "an empty held folder stays";
+        EXPECT_TRUE(MakeFile(b + L"\\new.txt")) << "work below a held folder goes on";
+    }
+    EXPECT_TRUE(MoveFileW(b.c_str(), (b + L"-moved").c_str())) << "let go";
+}
+
+TEST(FolderPin, ALinkOrAGapOnTheWayEndsTheWalkAndHoldsNothing) {
+    if (!HostLinksAvailable()) GTEST_SKIP() << "links are made through the host, under Wine only";
+    ScratchFolder scratch(L"pin-link");
+    const std::wstring target = scratch / L"target";
+    ASSERT_TRUE(MakeFolder(target) && MakeFolder(target + L"\\b") && MakeFile(scratch / L"file.txt"));
+    PlantedLinks links;
+    ASSERT_TRUE(links.Plant(scratch / L"link", target));
+    const struct {
+        std::wstring folder;
+        PinOutcome expected;
+    } cases[] = {
+        {scratch / L"link", PinOutcome::Link},
+        {scratch / L"link\\b", PinOutcome::Link},
+        {scratch / L"missing\\b", PinOutcome::Unusable},
+        {scratch / L"file.txt\\b", PinOutcome::Unusable},
+        {scratch / L"target\\..\\target\\b", PinOutcome::Unusable},
+        {L"qvud-tests\\relative", PinOutcome::Unusable},
+        {scratch / L"target\\b", PinOutcome::Held},
+    };
+    for (const auto& c : cases) {
+        {
+            const PinnedFolders pinned(c.folder);
+            EXPECT_EQ(c.expected, pinned.Outcome()) << Narrow(c.folder);
+        }
+        if (c.expected != PinOutcome::Held) {
+            // Nothing stays held after a refusal: the link's target and the
+            // folders above it can be renamed.
+            EXPECT_TRUE(MoveFileW(target.c_str(), (target + L"-moved").c_str())) << Narrow(c.folder);
+            EXPECT_TRUE(MoveFileW((target + L"-moved").c_str(), target.c_str())) << Narrow(c.folder);
+        }
+    }
+}
+
+TEST(DeleteFolderTree, NeverGoesThroughALink) {
+    if (!HostLinksAvailable()) GTEST_SKIP() << "links are made through the host, under Wine only";
+    const struct {
+        const char* what;
+        const wchar_t* link;  // below the tree; empty: the tree itself
+        bool emptyVictim;
+    } cases[] = {
+        {"a link in the folder", L"link", false},
+        {"a link two levels down", L"sub\\deeper\\link", false},
+        {"a link to an empty folder", L"link", true},
+        {"the folder itself a link", L"", false},
+        {"the folder itself a link to an empty folder", L"", true},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder scratch(L"tree-links");
+        const Victim victim(scratch, c.emptyVictim);
+        const std::wstring tree = scratch / L"tree";
+        PlantedLinks links;
+        const bool treeIsLink = *c.link == L'\0';
+        if (treeIsLink) {
+            ASSERT_TRUE(links.Plant(tree, victim.Path())) << c.what;
+        } else {
+            ASSERT_TRUE(MakeFolder(tree) && MakeFolder(tree + L"\\sub") && MakeFolder(tree + L"\\sub\\deeper"));
+            ASSERT_TRUE(MakeFile(tree + L"\\plain.txt") && MakeFile(tree + L"\\sub\\deeper\\plain.txt"));
+            ASSERT_TRUE(links.Plant(tree + L"\\" + c.link, victim.Path())) << c.what;
+        }
+
+        const int result = DeleteFolderTree(Narrow(tree).c_str());
+
+        EXPECT_TRUE(victim.Whole()) << c.what;
+        if (treeIsLink) {
+            EXPECT_EQ(0, result) << c.what << ": a folder that is a link is not worked in";
+        } else {
+            EXPECT_FALSE(Exists(tree + L"\\plain.txt")) << c.what;
+            EXPECT_FALSE(Exists(tree + L"\\sub\\deeper\\plain.txt")) << c.what;
+            // The link itself goes where the file system lets it (Windows
+            // does; Wine cannot remove a host link), and the tree with it.
+            EXPECT_EQ(Exists(tree) ? 0 : 1, result) << c.what;
+        }
+    }
+}
+
+TEST_F(ShellDeleteFolderTest, GuardedDeletionHandsTheShellOnlyAFolderWithoutLinks) {
+    ScratchFolder scratch(L"guarded-shell");
+    const std::wstring data = scratch / L"data";
+    ASSERT_TRUE(MakeFolder(data) && MakeFolder(data + L"\\sub") && MakeFile(data + L"\\sub\\file.dat"));
+    ASSERT_TRUE(MakeFile(data + L"\\readonly.dat") && MakeFile(data + L"\\hidden.dat"));
+    ASSERT_TRUE(SetFileAttributesW((data + L"\\readonly.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW((data + L"\\hidden.dat").c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+    EXPECT_TRUE(GuardedShellDeleteFolder(Narrow(data) + "\\"));
+
+    EXPECT_FALSE(Exists(data));
+    ASSERT_EQ(1u, calls_.size()) << "an ordinary folder still goes through the shell";
+    EXPECT_EQ(Narrow(data) + std::string(2, '\0'), calls_[0].from);
+    EXPECT_EQ(0x0110, calls_[0].flags);
+    EXPECT_EQ(Application->Handle(), calls_[0].owner);
+
+    calls_.clear();
+    EXPECT_FALSE(GuardedShellDeleteFolder(Narrow(scratch / L"missing")));
+    EXPECT_TRUE(calls_.empty()) << "nothing checked, nothing handed to the shell";
+}
+
+TEST_F(ShellDeleteFolderTest, GuardedDeletionNeverReachesThroughALink) {
+    if (!HostLinksAvailable()) GTEST_SKIP() << "links are made through the host, under Wine only";
+    const struct {
+        const char* what;
+        const wchar_t* link;    // relative to the scratch folder
+        const wchar_t* folder;  // given to the deletion
+        bool ordinaryData;      // "data" holds ordinary entries beside the link
+        bool emptyVictim;
+    } cases[] = {
+        {"a link inside", L"data\\sub\\link", L"data", true, false},
+        {"a link inside to an empty folder", L"data\\sub\\link", L"data", true, true},
+        {"the folder itself a link", L"data", L"data", false, false},
+        {"the folder itself a link to an empty folder", L"data", L"data", false, true},
+        {"a link above the folder", L"up", L"up\\Sub", false, false},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder scratch(L"guarded-shell-links");
+        const Victim victim(scratch, c.emptyVictim);
+        const std::wstring data = scratch / L"data";
+        PlantedLinks links;
+        if (c.ordinaryData) {
+            ASSERT_TRUE(MakeFolder(data) && MakeFolder(data + L"\\sub") && MakeFile(data + L"\\plain.txt"));
+        }
+        ASSERT_TRUE(links.Plant(scratch / c.link, victim.Path())) << c.what;
+        calls_.clear();
+
+        const bool result = GuardedShellDeleteFolder(Narrow(scratch / c.folder));
+
+        EXPECT_TRUE(victim.Whole()) << c.what;
+        if (c.ordinaryData) {
+            EXPECT_FALSE(Exists(data + L"\\plain.txt")) << c.what;
+        }
+        // The shell runs only on a folder that holds no link any more.
+        const bool linkLeft = Exists(scratch / c.link);
+        EXPECT_EQ(linkLeft, calls_.empty()) << c.what;
+        if (linkLeft) {
+            EXPECT_FALSE(result) << c.what;
+        }
     }
 }
 

@@ -3,4 +3,5 @@ qvud_test(vcl_tests
   vcl/SysUtilsTest.cpp
   vcl/ControlsTest.cpp
   vcl/ErrorBoxTest.cpp
+  vcl/FormHandlerTest.cpp
 )

@@ -1,12 +1,15 @@
-#include "support/HostLink.h"
+#include "support/Links.h"
 
 #include <vector>
 
 #include <windows.h>
+#include <winternl.h>
 
 #include "vcl/UniqueHandle.h"
 
-namespace host_link {
+extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key);
+
+namespace links {
 
 namespace {
 
@@ -77,4 +80,32 @@ void RemoveLink(const std::string& link) {
     for (int tries = 0; tries < 100 && GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; ++tries) Sleep(50);
 }
 
-}  // namespace host_link
+bool MakeRegistryLink(const std::string& link, const std::string& target) {
+    UniqueRegKey key;
+    const std::wstring name(link.begin(), link.end());
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, name.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
+                        KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    // A link holds the kernel's name of its target, which a 32-bit process
+    // of a 64-bit system sees through Wow6432Node.
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    std::wstring value = L"\\Registry\\Machine\\";
+    const std::wstring software = L"SOFTWARE\\";
+    std::wstring rest(target.begin(), target.end());
+    if (wow64 && _wcsnicmp(rest.c_str(), software.c_str(), software.size()) == 0)
+        rest = software + L"Wow6432Node\\" + rest.substr(software.size());
+    value += rest;
+    // The path counts no terminator.
+    return RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(value.data()),
+                          static_cast<DWORD>(value.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+void RemoveRegistryLink(const std::string& link) {
+    UniqueRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, link.c_str(), REG_OPTION_OPEN_LINK, DELETE, key.put()) == ERROR_SUCCESS)
+        NtDeleteKey(key.get());
+}
+
+}  // namespace links
