@@ -37,6 +37,10 @@ bool ShellDeleteFolder(const std::string& path) {
         operation.pFrom = from.data();
         operation.pTo = nullptr;
         operation.fFlags = FOF_SIMPLEPROGRESS | FOF_NOCONFIRMATION;
+        // Without a window (the console program, often run unattended as
+        // SYSTEM) nobody could answer the shell's error box, and the run
+        // would wait on it for ever: the shell shows nothing then.
+        if (operation.hwnd == nullptr) operation.fFlags |= FOF_SILENT | FOF_NOERRORUI;
         return SHFileOperationA(&operation) == 0;
     } catch (const std::bad_alloc&) {
         return false;

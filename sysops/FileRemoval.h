@@ -14,8 +14,8 @@ constexpr std::size_t kWidePathCapacity = 1024;
 void RemoveFile(const std::string& path);
 
 // Deletes a folder with its contents through the shell (no confirmation, a
-// simple progress window owned by the application's window). True when the
-// shell reports success.
+// simple progress window owned by the application's window; with no window,
+// no progress window and no error box). True when the shell reports success.
 bool ShellDeleteFolder(const std::string& path);
 
 // 1 when the search pattern matches at least one subfolder other than "."

@@ -77,6 +77,23 @@ bool EmptyHeldFolder(const std::wstring& folder) {
     return linkFree;
 }
 
+// True when nothing below `folder` is a reparse point: what the shell will
+// walk. Looked at last, so that an entry planted while the folder was being
+// emptied (behind the listing) is seen too.
+bool HoldsNoLink(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    const UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!search) return true;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !HoldsNoLink(folder + L"\\" + name))
+            return false;
+    } while (FindNextFileW(search.get(), &entry));
+    return true;
+}
+
 }  // namespace
 
 void GuardedRemoveFile(const std::string& path) {
@@ -109,7 +126,7 @@ bool GuardedShellDeleteFolder(const std::string& path) {
     {
         UniqueFileHandle held;
         if (PinFolder(folder.c_str(), held) != PinOutcome::Held) return false;
-        if (!EmptyHeldFolder(folder)) return false;
+        if (!EmptyHeldFolder(folder) || !HoldsNoLink(folder)) return false;
     }  // let go: the shell removes the folder itself
     // The folders above are still held; the folder itself could have been
     // swapped in the moment between.

@@ -18,6 +18,7 @@
 #include "removal/RemovalLock.h"
 #include "support/AppDriver.h"
 #include "support/FileHolder.h"
+#include "support/Links.h"
 #include "tests/sandbox/SampleInstall.h"
 #include "vcl/TextRules.h"
 #include "vcl/UniqueHandle.h"
@@ -182,6 +183,47 @@ TEST_F(ConsoleEndToEnd, PlanChangesNothingAndNamesWhatTheRemovalThenTakes) {
         else if (line.kind == "setup-information") EXPECT_FALSE(Present(sample::WindowsDir() + "\\inf\\" + line.target));
         else EXPECT_FALSE(Present(line.target)) << "planned but still there: " << line.target;
     }
+}
+
+// With the data root's folder a link to a folder elsewhere, and the
+// printer's registry branch a link key, the plan names neither what lies
+// through the folder link nor the other key, and the removal leaves exactly
+// those: the plan is what the guarded run does.
+TEST_F(ConsoleEndToEnd, PlanLeavesOutWhatLiesThroughALinkAsTheRemovalDoes) {
+    Install({kFirst});
+    const std::string outside = "C:\\qvud-outside";
+    const std::string outsideKey = "SOFTWARE\\qvud-outside-key";
+    const std::string branch = "SOFTWARE\\QAL\\DriverInf\\" + kFirst;
+    sample::MakeFolder(outside);
+    ASSERT_TRUE(MoveFileA("C:\\QEM\\DriverInf", (outside + "\\DriverInf").c_str()));
+    ASSERT_TRUE(links::MakeFolderLink("C:\\QEM\\DriverInf", outside + "\\DriverInf"));
+    sample::RemoveKeyTree(branch);
+    sample::MakeKey(outsideKey);
+    ASSERT_TRUE(links::MakeRegistryLink(branch, outsideKey));
+    StandInNet net(kFourZeros);
+
+    const ConsoleRun plan = RunConsole(L"plan --all");
+    EXPECT_EQ(0u, plan.exitCode);
+    const std::vector<PlanLine> lines = PlanLines(plan.out);
+    for (const PlanLine& line : lines)
+        EXPECT_NE(0u, Lower(line.target).rfind("c:\\qem\\", 0)) << "through the link: " << line.target;
+    EXPECT_TRUE(Covered(lines, "HKLM\\" + branch)) << "the link key itself goes";
+
+    EXPECT_EQ(0u, RunConsole(L"remove --all --quiet").exitCode);
+    for (const PlanLine& line : lines) {
+        if (line.kind == "file" || line.kind == "folder" || line.kind == "registry") {
+            EXPECT_FALSE(Present(line.target)) << "planned but still there: " << line.target;
+        }
+    }
+    EXPECT_TRUE(sample::PathExists(outside + "\\DriverInf\\" + kFirst + "\\Setting.ini"));
+    EXPECT_TRUE(sample::PathExists(outside + "\\DriverInf\\QALVuInf\\QALVu.inf"));
+    EXPECT_TRUE(sample::PathExists("C:\\QEM\\QEMREG.inf")) << "a link counts as a subfolder left";
+    EXPECT_TRUE(sample::KeyExists(outsideKey));
+
+    links::RemoveLink("C:\\QEM\\DriverInf");
+    links::RemoveRegistryLink(branch);
+    sample::RemoveKeyTree(outsideKey);
+    sample::RemoveTree(outside);
 }
 
 // ---- remove ----------------------------------------------------------------------

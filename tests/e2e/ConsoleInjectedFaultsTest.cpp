@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include "app/ConsoleCommand.h"
 #include "e2e/StandInNet.h"
@@ -50,6 +51,17 @@ FARPROC WINAPI GetProcAddressMissing(HMODULE module, LPCSTR name) {
 BOOL WINAPI DeletePrinterRefused(HANDLE) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
+}
+
+struct ShellCall {
+    HWND owner;
+    FILEOP_FLAGS flags;
+};
+std::vector<ShellCall> shellCalls;
+
+int WINAPI RecordSHFileOperationA(LPSHFILEOPSTRUCTA operation) {
+    shellCalls.push_back({operation->hwnd, operation->fFlags});
+    return reinterpret_cast<decltype(&SHFileOperationA)>(gPatch->original())(operation);
 }
 
 class CapturedStreams : public ConsoleStreams {
@@ -116,6 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"PrinterDeletionRefused", "winspool.drv", "DeletePrinter",
                   reinterpret_cast<void*>(&DeletePrinterRefused), 4, "Error:Delete Printer->5"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// Run unattended, nobody could close a box of the shell: its deletions of
+// the family's data folders show no progress window and no error box.
+TEST(ConsoleRun, ShellDeletionsShowNothing) {
+    sample::InstallSampleMachine({kFirst});
+    StandInNet net({"0", "0", "0", "0"});
+    CapturedStreams streams;
+    shellCalls.clear();
+    {
+        ImportPatch patch("shell32.dll", "SHFileOperationA", reinterpret_cast<void*>(&RecordSHFileOperationA));
+        gPatch = &patch;
+        EXPECT_EQ(0, RunConsoleCommand({L"QVuDRemove.exe", L"remove", L"--all", L"--quiet"}, streams));
+    }
+    EXPECT_FALSE(sample::PathExists("C:\\QEM\\DriverInf"));
+    ASSERT_FALSE(shellCalls.empty()) << "the shared data folder goes through the shell";
+    for (const ShellCall& call : shellCalls) {
+        EXPECT_EQ(nullptr, call.owner);
+        EXPECT_EQ(static_cast<FILEOP_FLAGS>(FOF_SILENT | FOF_NOERRORUI), call.flags & (FOF_SILENT | FOF_NOERRORUI));
+    }
+    sample::ClearSampleMachine({kFirst});
+}
 
 TEST(ConsoleWithoutRights, ListsAndPlansButRemovesNothing) {
     sample::InstallSampleMachine({kFirst});

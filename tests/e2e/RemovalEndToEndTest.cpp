@@ -567,6 +567,18 @@ TEST_F(RemovalEndToEnd, KeyboardWorksFromTheStartAndTheFocusComesBackAfterABox) 
 
     EXPECT_TRUE(WaitUntil([&] { return Status() == ":Finish!!"; }, 120000));
     EXPECT_EQ((std::vector<std::string>{"stop", "start", "stop", "start"}), net.Verbs());
+
+    // The user switches to another program and back: the list has the focus again.
+    HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, other);
+    SetForegroundWindow(other);
+    EXPECT_TRUE(WaitUntil([other] { return GetForegroundWindow() == other; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(main) != PList(); }, 3000)) << "the window was never left";
+    SetForegroundWindow(main);
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(main) == PList(); }, 5000))
+        << "after switching back the focus is on " << FocusOf(main);
+    DestroyWindow(other);
 }
 
 }  // namespace

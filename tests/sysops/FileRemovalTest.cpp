@@ -474,6 +474,8 @@ public:
         links_.push_back(Narrow(link));
         return Link(link, target);
     }
+    // A link made elsewhere, to be taken away with the others.
+    void Adopt(const std::wstring& link) { links_.push_back(Narrow(link)); }
 
 private:
     std::vector<std::string> links_;
@@ -633,6 +635,53 @@ TEST_F(ShellDeleteFolderTest, GuardedDeletionNeverReachesThroughALink) {
         EXPECT_EQ(linkLeft, calls_.empty()) << c.what;
         if (linkLeft) {
             EXPECT_FALSE(result) << c.what;
+        }
+    }
+}
+
+// A user who plants a link in the folder while it is being emptied: the
+// deletion of one file stands for the moment, and the link goes where the
+// listing has already passed, or not.
+struct Planting {
+    std::wstring trigger;  // deleting this file plants the link
+    std::wstring link;
+    std::wstring target;
+    bool planted = false;
+    ImportPatch* patch = nullptr;
+};
+Planting* planting = nullptr;
+
+BOOL WINAPI PlantingDeleteFileW(LPCWSTR path) {
+    if (planting != nullptr && !planting->planted && planting->trigger == path)
+        planting->planted = Link(planting->link, planting->target);
+    return reinterpret_cast<decltype(&DeleteFileW)>(planting->patch->original())(path);
+}
+
+TEST_F(ShellDeleteFolderTest, ALinkPlantedWhileTheFolderIsEmptiedKeepsTheShellAway) {
+    if (!HostLinksAvailable()) GTEST_SKIP() << "links are made through the host, under Wine only";
+    const wchar_t* const plantedAt[] = {L"data\\planted", L"data\\sub\\planted"};
+    for (const wchar_t* at : plantedAt) {
+        ScratchFolder scratch(L"guarded-shell-planted");
+        const Victim victim(scratch);
+        const std::wstring data = scratch / L"data";
+        ASSERT_TRUE(MakeFolder(data) && MakeFolder(data + L"\\sub"));
+        for (const wchar_t* file : {L"\\a.txt", L"\\sub\\b.txt", L"\\z.txt"}) ASSERT_TRUE(MakeFile(data + file));
+        PlantedLinks links;  // takes the planted link away at the end
+        Planting plant{data + L"\\sub\\b.txt", scratch / at, victim.Path()};
+        ImportPatch patch("kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(&PlantingDeleteFileW));
+        plant.patch = &patch;
+        planting = &plant;
+        calls_.clear();
+
+        const bool result = GuardedShellDeleteFolder(Narrow(data));
+
+        planting = nullptr;
+        links.Adopt(scratch / at);
+        ASSERT_TRUE(plant.planted) << Narrow(at);
+        EXPECT_TRUE(victim.Whole()) << Narrow(at);
+        if (Exists(scratch / at)) {
+            EXPECT_TRUE(calls_.empty()) << Narrow(at) << ": the shell would walk the link";
+            EXPECT_FALSE(result) << Narrow(at);
         }
     }
 }
