@@ -40,6 +40,7 @@ std::vector<std::string> DriversOf(const std::vector<FamilyPrinter>& printers) {
 
 std::vector<std::string> NamesOf(const std::vector<FamilyPrinter>& printers) {
     std::vector<std::string> names;
+    names.reserve(printers.size());
     for (const FamilyPrinter& printer : printers) names.push_back(printer.name);
     return names;
 }

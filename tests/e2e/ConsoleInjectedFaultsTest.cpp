@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
+#include <winspool.h>
 
 #include "app/ConsoleCommand.h"
 #include "e2e/StandInNet.h"
@@ -51,6 +52,19 @@ FARPROC WINAPI GetProcAddressMissing(HMODULE module, LPCSTR name) {
 BOOL WINAPI DeletePrinterRefused(HANDLE) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
+}
+
+// Refuses only the printer kSecond, as a printer the spooler still prints on.
+BOOL WINAPI DeleteSecondRefused(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterA(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed + 1);
+    if (GetPrinterA(printer, 2, buffer.data(), needed, &needed) &&
+        kSecond == reinterpret_cast<PRINTER_INFO_2A*>(buffer.data())->pPrinterName) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return reinterpret_cast<decltype(&DeletePrinter)>(gPatch->original())(printer);
 }
 
 struct ShellCall {
@@ -128,6 +142,32 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"PrinterDeletionRefused", "winspool.drv", "DeletePrinter",
                   reinterpret_cast<void*>(&DeletePrinterRefused), 4, "Error:Delete Printer->5"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// With --all, one refusal keeps that printer and its data; the others go
+// with theirs after one spooler restart, and the driver stays.
+TEST(ConsoleRun, ARefusedPrinterAmongOthersKeepsTheDriverAndEndsWithItsCode) {
+    sample::InstallSampleMachine({kFirst, kSecond});
+    StandInNet net({"0", "0", "0", "0"});
+    CapturedStreams streams;
+    int code = -1;
+    {
+        ImportPatch patch("winspool.drv", "DeletePrinter", reinterpret_cast<void*>(&DeleteSecondRefused));
+        gPatch = &patch;
+        code = RunConsoleCommand({L"QVuDRemove.exe", L"remove", L"--all", L"--quiet"}, streams);
+    }
+    EXPECT_EQ(4, code);
+    EXPECT_EQ(std::vector<std::string>{"Error:Delete Printer->5"}, streams.err);
+    EXPECT_EQ((std::vector<std::string>{"stop", "start"}), net.Verbs());
+    EXPECT_FALSE(Listed(kFirst));
+    EXPECT_FALSE(sample::KeyExists("SOFTWARE\\QAL\\DriverInf\\" + kFirst));
+    EXPECT_TRUE(Listed(kSecond));
+    EXPECT_TRUE(sample::KeyExists("SOFTWARE\\QAL\\DriverInf\\" + kSecond));
+    EXPECT_TRUE(sample::PathExists("C:\\QEM\\DriverInf\\" + kSecond));
+    const std::vector<std::string> drivers = sample::DriverNames();
+    EXPECT_NE(drivers.end(), std::find(drivers.begin(), drivers.end(), sample::kFamilyDriver));
+    EXPECT_TRUE(sample::PathExists(sample::WindowsDir() + "\\system32\\QVuGW.dll"));
+    sample::ClearSampleMachine({kFirst, kSecond});
+}
 
 // Run unattended, nobody could close a box of the shell: its deletions of
 // the family's data folders show no progress window and no error box.
