@@ -11,6 +11,7 @@
 #include "removal/ErrorCodeText.h"
 #include "removal/InstalledFileSweep.h"
 #include "removal/PerPrinterData.h"
+#include "removal/PrinterDriverRemoval.h"
 #include "sysops/CommandRunner.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -132,7 +133,7 @@ RemovalOutcome Run::Execute() {
         return Closing(RemovalEnd::OtherPrintersRemain, true);
 
     for (const std::string& driver : DriversOf(removed)) {
-        if (!DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(driver.c_str()))) {
+        if (!DeleteFamilyDriver(driver)) {
             reporter_.Message("Error:Delete PrinterDriver");
             return Closing(RemovalEnd::DriverDeletionRefused, false);
         }

@@ -51,7 +51,7 @@ run() { tests/sandbox/wine-exec.sh "$sandbox" "$@"; }
         # The same tree, made by the same program, for every way; the host's
         # rm -rf works on the prefix's drive_c folder directly.
         run "$build/bin/bench_tree.exe" run 'C:\qvud-bench-tree' "$tree_reps"
-        host_tree=$sandbox/prefix/drive_c/qvud-bench-tree
+        host_tree=$sandbox/${QVUD_WINEARCH:-win64}/prefix/drive_c/qvud-bench-tree
         samples=
         for _ in $(seq "$tree_reps"); do
             run "$build/bin/bench_tree.exe" gen 'C:\qvud-bench-tree' >/dev/null

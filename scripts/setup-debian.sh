@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what building and testing need on a Debian machine (run as root),
-# and any further packages named on the command line.
-# Never installs wine32: on these machines it breaks wine altogether.
+# and any further packages named on the command line. wine32 comes from
+# scripts/setup-i386.sh, and only once 32-bit programs run (QVUD_NO_I386=1
+# skips that step).
 set -eu
 need=
 for pkg in cmake make mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \

@@ -96,6 +96,13 @@ void CheckImage(const Build& build, const char* exe, bool required) {
 }
 
 TEST(ImageHeaderTest, BothBuildsAreTerminalServerAwareWithAslrAndDep) {
+    if (sizeof(void*) == 4) {
+        // The i686 suite runs in the i686 build; the x86_64 run checks both.
+        const Build own{"i686", BuildDirForWindows() + "bin\\", IMAGE_FILE_MACHINE_I386};
+        CheckImage(own, "QVuDUnInstaller.exe", true);
+        CheckImage(own, "QVuDRemove.exe", false);
+        return;
+    }
     const Build x64{"x86_64", BuildDirForWindows() + "bin\\", IMAGE_FILE_MACHINE_AMD64};
     const Build x86{"i686", I686BinDirForWindows(), IMAGE_FILE_MACHINE_I386};
     CheckImage(x64, "QVuDUnInstaller.exe", true);

@@ -71,10 +71,10 @@ void MakePrinterData(const std::string& folder) {
 
 // ---- Spooler --------------------------------------------------------------
 
-std::string DriverDirectory() {
+std::string DriverDirectory(const char* environment = nullptr) {
     char buffer[MAX_PATH] = {};
     DWORD needed = 0;
-    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(buffer),
+    if (!GetPrinterDriverDirectoryA(nullptr, const_cast<char*>(environment), 1, reinterpret_cast<BYTE*>(buffer),
                                     sizeof(buffer), &needed))
         return std::string();
     return buffer;
@@ -88,13 +88,14 @@ std::string DriverFileStem(const std::string& driverName) {
     return stem;
 }
 
-std::vector<std::string> EnumerateNames(bool printers) {
+std::vector<std::string> EnumerateNames(bool printers, const char* environment = nullptr) {
+    LPSTR env = const_cast<char*>(environment);
     DWORD needed = 0, count = 0;
     if (printers)
         EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0,
                       &needed, &count);
     else
-        EnumPrinterDriversA(nullptr, nullptr, 1, nullptr, 0, &needed, &count);
+        EnumPrinterDriversA(nullptr, env, 1, nullptr, 0, &needed, &count);
     std::vector<BYTE> buffer(needed + 1);
     std::vector<std::string> names;
     if (printers) {
@@ -104,7 +105,7 @@ std::vector<std::string> EnumerateNames(bool printers) {
         auto* info = reinterpret_cast<PRINTER_INFO_4A*>(buffer.data());
         for (DWORD i = 0; i < count; ++i) names.emplace_back(info[i].pPrinterName);
     } else {
-        if (!EnumPrinterDriversA(nullptr, nullptr, 1, buffer.data(), needed, &needed, &count))
+        if (!EnumPrinterDriversA(nullptr, env, 1, buffer.data(), needed, &needed, &count))
             return names;
         auto* info = reinterpret_cast<DRIVER_INFO_1A*>(buffer.data());
         for (DWORD i = 0; i < count; ++i) names.emplace_back(info[i].pName);
@@ -172,8 +173,8 @@ void ListKeys(const std::string& path, std::vector<std::string>& lines) {
 
 // ---- Spooler --------------------------------------------------------------
 
-unsigned InstallDriver(const std::string& driverName) {
-    const std::string directory = DriverDirectory();
+unsigned InstallDriver(const std::string& driverName, const char* environment) {
+    const std::string directory = DriverDirectory(environment);
     if (directory.empty()) return GetLastError();
     const std::string stem = DriverFileStem(driverName);
     std::string driverFile = stem + ".dll", uiFile = stem + "UI.dll", dataFile = stem + ".gpd";
@@ -183,6 +184,7 @@ unsigned InstallDriver(const std::string& driverName) {
     DRIVER_INFO_3A info{};
     info.cVersion = 3;
     info.pName = const_cast<char*>(driverName.c_str());
+    info.pEnvironment = const_cast<char*>(environment);
     info.pDriverPath = const_cast<char*>(driverFile.c_str());
     info.pConfigFile = const_cast<char*>(uiFile.c_str());
     info.pDataFile = const_cast<char*>(dataFile.c_str());
@@ -233,7 +235,7 @@ void ClearSpooler() {
 
 std::vector<std::string> PrinterNames() { return EnumerateNames(true); }
 
-std::vector<std::string> DriverNames() { return EnumerateNames(false); }
+std::vector<std::string> DriverNames(const char* environment) { return EnumerateNames(false, environment); }
 
 std::string DriverOf(const std::string& printer) {
     PRINTER_DEFAULTSA defaults{nullptr, nullptr, 0};

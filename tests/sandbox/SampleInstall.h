@@ -16,14 +16,16 @@ inline const char* const kOtherDriver = "Office Laser 5";
 
 // Spooler: installs a driver (files copied into the driver directory) and a
 // printer on port "FILE:". Both return the Win32 error code, 0 on success.
-unsigned InstallDriver(const std::string& driverName);
+// `environment` nullptr: this program's own ("Windows NT x86" for a 32-bit
+// program, also on a 64-bit Windows).
+unsigned InstallDriver(const std::string& driverName, const char* environment = nullptr);
 unsigned InstallPrinter(const std::string& printerName, const std::string& driverName);
 void DeletePrinterIfPresent(const std::string& printerName);
 void DeleteDriverIfPresent(const std::string& driverName);
 // Deletes every printer, then the sample drivers: a clean spooler.
 void ClearSpooler();
 std::vector<std::string> PrinterNames();           // EnumPrintersA level 4, spooler order
-std::vector<std::string> DriverNames();            // EnumPrinterDriversA, current environment
+std::vector<std::string> DriverNames(const char* environment = nullptr);  // EnumPrinterDriversA
 std::string DriverOf(const std::string& printer);  // "" when it cannot be opened
 
 // File system helpers (ANSI paths). WriteTextFile creates missing folders.

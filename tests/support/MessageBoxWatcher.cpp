@@ -9,20 +9,27 @@ namespace {
 
 constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
 
+// A Win32 callback: it needs the system's calling convention, which a
+// lambda lacks on 32-bit x86, and no exception may leave it.
+BOOL CALLBACK NoteBoxOfThisProcess(HWND window, LPARAM param) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[16] = {};
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        GetClassNameA(window, className, sizeof(className)) &&
+        std::strcmp(className, "#32770") == 0) {
+        try {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+        } catch (...) {
+            return FALSE;  // out of memory: the boxes found so far are kept
+        }
+    }
+    return TRUE;
+}
+
 std::vector<HWND> OpenBoxesOfThisProcess() {
     std::vector<HWND> boxes;
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            char className[16] = {};
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-                GetClassNameA(window, className, sizeof(className)) &&
-                std::strcmp(className, "#32770") == 0)
-                reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&boxes));
+    EnumWindows(&NoteBoxOfThisProcess, reinterpret_cast<LPARAM>(&boxes));
     return boxes;
 }
 
