@@ -61,7 +61,9 @@ AppDriver::AppDriver() {
     process_.reset(pi.hProcess);
     CloseHandle(pi.hThread);
     pid_ = pi.dwProcessId;
-    for (int i = 0; i < 300 && !main_; ++i) {
+    // Up to a minute: the i686 program under qemu-user starts several times
+    // slower than the x86_64 one, more so on a loaded machine.
+    for (int i = 0; i < 1200 && !main_; ++i) {
         HWND hwnd = FindWindowA("TForm1", "QVuD UnInstaller");
         DWORD pid = 0;
         if (hwnd) GetWindowThreadProcessId(hwnd, &pid);
