@@ -1,5 +1,6 @@
 #include "removal/InstalledFileSweep.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -119,7 +120,11 @@ bool ContainsAny(const std::string& text, const char* const (&tokens)[2]) {
     return false;
 }
 
-void RemoveArchiveFiles(const std::string& pattern, bool familyNamesOnly) {
+// Calls `act` with the full path of each file that an archive-file listing
+// of `pattern` offers for removal. The sweep and its plan both choose through
+// here, so the plan cannot drift from what the sweep deletes.
+void ForEachArchiveFile(const std::string& pattern, bool familyNamesOnly,
+                        const std::function<void(const std::string&)>& act) {
     const std::string folder = FolderOf(pattern);
     Sysutils::TSearchRec rec;
     if (Sysutils::FindFirst(pattern, Sysutils::faDirectory, rec) == 0) {
@@ -128,14 +133,16 @@ void RemoveArchiveFiles(const std::string& pattern, bool familyNamesOnly) {
             if (rec.Attr != Sysutils::faArchive) continue;
             if (familyNamesOnly && !ContainsAny(rec.Name, kDriverFileTokens)) continue;
             if (!IsPlainListedName(rec.Name)) continue;
-            RemoveFile(folder + rec.Name);
+            act(folder + rec.Name);
         } while (Sysutils::FindNext(rec) == 0);
     }
     Sysutils::FindClose(rec);
 }
 
-// Listed without the class library's filter, so hidden and system folders
-// are found too.
+void RemoveArchiveFiles(const std::string& pattern, bool familyNamesOnly) {
+    ForEachArchiveFile(pattern, familyNamesOnly, [](const std::string& path) { RemoveFile(path); });
+}
+
 void DeleteDriverFolders(const std::string& pattern) {
     const std::string folder = FolderOf(pattern);
     WIN32_FIND_DATAA entry{};
@@ -255,20 +262,11 @@ std::vector<std::pair<std::string, DWORD>> Listing(const std::string& pattern) {
 }
 
 void PlanArchiveFiles(const std::string& pattern, bool familyNamesOnly, RemovalPlan& plan) {
-    const std::string folder = FolderOf(pattern);
-    Sysutils::TSearchRec rec;
-    if (Sysutils::FindFirst(pattern, Sysutils::faDirectory, rec) == 0) {
-        do {
-            if (rec.Attr != Sysutils::faArchive) continue;
-            if (familyNamesOnly && !ContainsAny(rec.Name, kDriverFileTokens)) continue;
-            if (!IsPlainListedName(rec.Name)) continue;
-            if (!plan.Covers(folder + rec.Name)) plan.Add("file", folder + rec.Name);
-        } while (Sysutils::FindNext(rec) == 0);
-    }
-    Sysutils::FindClose(rec);
+    ForEachArchiveFile(pattern, familyNamesOnly, [&plan](const std::string& path) {
+        if (!plan.Covers(path)) plan.Add("file", path);
+    });
 }
 
-// RemoveDir takes the folder only when the rows before it emptied it.
 void PlanEmptiedFolder(const std::string& path, RemovalPlan& plan) {
     const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;

@@ -13,6 +13,7 @@
 #include <winspool.h>
 
 #include "app/ConsoleCommand.h"
+#include "e2e/InjectedFaults.h"
 #include "e2e/StandInNet.h"
 #include "support/ImportPatch.h"
 #include "tests/sandbox/SampleInstall.h"
@@ -22,8 +23,6 @@ namespace {
 const std::string kFirst = "QAL VuD 300";
 const std::string kSecond = "QAL VuD 300 (Copy 1)";
 
-ImportPatch* gPatch = nullptr;
-
 BOOL WINAPI NotElevated(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID info, DWORD size, PDWORD needed) {
     if (kind == TokenElevation && info && size >= sizeof(TOKEN_ELEVATION)) {
         static_cast<TOKEN_ELEVATION*>(info)->TokenIsElevated = 0;
@@ -31,27 +30,6 @@ BOOL WINAPI NotElevated(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID info,
         return TRUE;
     }
     return reinterpret_cast<decltype(&GetTokenInformation)>(gPatch->original())(token, kind, info, size, needed);
-}
-
-HMODULE WINAPI LoadLibraryRefused(LPCSTR name) {
-    if (name && std::strcmp(name, "C:\\Windows\\System32\\setupapi.dll") == 0) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<decltype(&LoadLibraryA)>(gPatch->original())(name);
-}
-
-FARPROC WINAPI GetProcAddressMissing(HMODULE module, LPCSTR name) {
-    if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && std::strcmp(name, "SetupUninstallOEMInfA") == 0) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<decltype(&GetProcAddress)>(gPatch->original())(module, name);
-}
-
-BOOL WINAPI DeletePrinterRefused(HANDLE) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
 }
 
 // Refuses only the printer kSecond, as a printer the spooler still prints on.

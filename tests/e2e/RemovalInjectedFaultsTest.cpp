@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/untMain.h"
+#include "e2e/InjectedFaults.h"
 #include "e2e/StandInNet.h"
 #include "support/AppDriver.h"
 #include "support/ImportPatch.h"
@@ -19,29 +20,6 @@
 namespace {
 
 const std::string kPrinter = "QAL VuD 300";
-
-ImportPatch* gPatch = nullptr;
-
-HMODULE WINAPI LoadLibraryRefused(LPCSTR name) {
-    if (name && std::strcmp(name, "C:\\Windows\\System32\\setupapi.dll") == 0) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<decltype(&LoadLibraryA)>(gPatch->original())(name);
-}
-
-FARPROC WINAPI GetProcAddressMissing(HMODULE module, LPCSTR name) {
-    if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && std::strcmp(name, "SetupUninstallOEMInfA") == 0) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<decltype(&GetProcAddress)>(gPatch->original())(module, name);
-}
-
-BOOL WINAPI DeletePrinterRefused(HANDLE) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-}
 
 struct FaultCase {
     const char* name;

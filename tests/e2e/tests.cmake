@@ -6,6 +6,7 @@ qvud_test(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/StandInNet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemovalEndToEndTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemovalInjectedFaultsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InjectedFaults.cpp
 )
 add_dependencies(e2e_tests QVuDUnInstaller standin_net hold_open)
 
@@ -35,5 +36,6 @@ qvud_test(console_tests
   ${CMAKE_CURRENT_LIST_DIR}/ConsoleRunner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConsoleEndToEndTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConsoleInjectedFaultsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InjectedFaults.cpp
 )
 add_dependencies(console_tests QVuDRemove QVuDUnInstaller standin_net hold_open)
