@@ -67,15 +67,19 @@ LONG DeleteLevel(HKEY parent, const char* name) {
 }
 
 // The levels of a key path, split at each backslash that begins a character
-// (a double-byte character may end in the byte 0x5C).
+// (a double-byte character may end in the byte 0x5C). Empty levels are
+// dropped, as the registry drops them: "a\\b\" names the key "a\b".
 std::vector<std::string> Levels(const std::string& path) {
     const LeadByteTable& lead = Sysutils::SystemLeadBytes();
-    std::vector<std::string> levels(1);
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '\\' && IsCharStart(lead, path, i))
-            levels.emplace_back();
-        else
-            levels.back() += path[i];
+    std::vector<std::string> levels;
+    std::string level;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !(path[i] == '\\' && IsCharStart(lead, path, i))) {
+            level += path[i];
+            continue;
+        }
+        if (!level.empty()) levels.push_back(level);
+        level.clear();
     }
     return levels;
 }
@@ -83,11 +87,11 @@ std::vector<std::string> Levels(const std::string& path) {
 }  // namespace
 
 LONG DeleteRegistryTree(HKEY parent, const char* subkey) {
-    // An empty name would open the parent itself and delete it.
-    if (subkey == nullptr || *subkey == '\0') return ERROR_BADKEY;
+    // A name without a level (empty, or backslashes alone) would open the
+    // parent itself and delete it.
+    if (subkey == nullptr) return ERROR_BADKEY;
     const std::vector<std::string> levels = Levels(subkey);
-    for (const std::string& level : levels)
-        if (level.empty()) return ERROR_BADKEY;
+    if (levels.empty()) return ERROR_BADKEY;
 
     // Level by level, each opened relative to the one above, so that a link
     // key on the way (a path is followed through links in all but its last

@@ -181,6 +181,7 @@ TEST_F(DeleteRegistryTreeTest, AnEmptyNameGives1010AndLeavesTheParentAlone) {
 
     EXPECT_EQ(ERROR_BADKEY, DeleteRegistryTree(base.get(), ""));
     EXPECT_EQ(ERROR_BADKEY, DeleteRegistryTree(base.get(), nullptr));
+    EXPECT_EQ(ERROR_BADKEY, DeleteRegistryTree(base.get(), "\\\\"));
 
     EXPECT_TRUE(calls_.opens.empty() && calls_.enumerations.empty() && calls_.deletions.empty());
     EXPECT_TRUE(KeyExists("Child"));
@@ -224,6 +225,20 @@ TEST_F(DeleteRegistryTreeTest, RemovesAWholeTreeDeepestFirst) {
         const bool isRemoved = std::find(removed.begin(), removed.end(), open.name) != removed.end();
         EXPECT_EQ(isRemoved ? kRemovalAccess : KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, open.access) << open.name;
     }
+}
+
+// A printer connection's name ("\\server\printer") appended to the branch
+// holds empty levels; the registry reads the path without them, and so does
+// the removal: the key it names goes, its neighbours stay.
+TEST_F(DeleteRegistryTreeTest, EmptyLevelsAreReadAsTheRegistryReadsThem) {
+    ASSERT_TRUE(CreateKeyWithValues("S\\P\\Deep"));
+    ASSERT_TRUE(CreateKeyWithValues("S\\Other"));
+
+    EXPECT_EQ(ERROR_SUCCESS, DeleteRegistryTree(HKEY_CURRENT_USER, (Under("") + "\\\\S\\\\P\\").c_str()));
+
+    EXPECT_FALSE(KeyExists("S\\P"));
+    EXPECT_TRUE(KeyExists("S\\Other"));
+    for (const auto& open : calls_.opens) EXPECT_FALSE(open.name.empty()) << "an empty level was opened";
 }
 
 TEST_F(DeleteRegistryTreeTest, ASubkeyNameLongerThan255BytesStopsTheRemoval) {
